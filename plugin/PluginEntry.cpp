@@ -1,0 +1,7 @@
+#include "plugin/QuillonProcessor.h"
+
+// The framework's wrappers call this once per instance.
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new QuillonProcessor();
+}

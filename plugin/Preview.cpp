@@ -1,0 +1,46 @@
+#include "plugin/QuillonProcessor.h"
+
+int QuillonProcessor::addPreviewFrames (juce::AudioBuffer<float>& buffer, juce::int64 from,
+                                        int maxFrames) const noexcept
+{
+    const int length = loop.getNumSamples();
+    const juce::int64 written = writePosition.load();
+    const juce::int64 limit = juce::jmin (written, previewEnd.load());
+    const juce::int64 oldest = juce::jmax ((juce::int64) 0, written - length);
+    const int outputChannels = juce::jmin (buffer.getNumChannels(), 2);
+
+    juce::int64 p = from;
+    int added = 0;
+    // Positions only grow, so once the start is inside the loop only the end can stop the run.
+    if (p < oldest)
+        return 0;
+    while (added < maxFrames && p < limit)
+    {
+        const int index = (int) (p % length);
+        const int run = (int) juce::jmin ((juce::int64) (maxFrames - added),
+                                          (juce::int64) (length - index), limit - p);
+        for (int ch = 0; ch < outputChannels; ++ch)
+            juce::FloatVectorOperations::add (buffer.getWritePointer (ch, added),
+                                              loop.getReadPointer (ch, index), run);
+        added += run;
+        p += run;
+    }
+    return added;
+}
+
+QuillonProcessor::PreviewStretch QuillonProcessor::mixPreview (juce::AudioBuffer<float>& buffer) noexcept
+{
+    const juce::int64 p = previewPosition.load();
+    if (p < 0)
+        return {};
+
+    const int n = buffer.getNumSamples();
+    const int added = addPreviewFrames (buffer, p, n);
+    const juce::int64 next = added < n ? -1 : p + n;
+
+    // A stop that the editor stored meanwhile (a negative value) is never overwritten.
+    juce::int64 expected = previewPosition.load();
+    if (expected >= 0)
+        previewPosition.compare_exchange_strong (expected, next);
+    return { p, added };
+}

@@ -1,0 +1,101 @@
+#include "plugin/QuillonProcessor.h"
+#include "platform/UserFolders.h"
+
+namespace
+{
+juce::File defaultRecordingFolder()
+{
+    // With no Music folder there is no sensible default: background recording starts off, and the
+    // user can choose a folder.
+    const auto music = quillon::platform::userMusicFolder();
+    return music == juce::File() ? juce::File() : music.getChildFile ("Quillon");
+}
+} // namespace
+
+QuillonProcessor::QuillonProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+{
+    recorder.setFolder (defaultRecordingFolder());
+}
+
+QuillonProcessor::~QuillonProcessor() = default;
+
+const juce::String QuillonProcessor::getName() const { return "Quillon"; }
+
+void QuillonProcessor::prepareToPlay (double sampleRate, int)
+{
+    // A NaN rate compares unequal, so it rebuilds too.
+    if (! (sampleRate == loopSampleRate.load()) || loop.getNumSamples() == 0)
+    {
+        loopSampleRate.store (sampleRate);
+        rebuildLoop();
+    }
+    if (sampleRate > 0.0)
+        recorder.setSampleRate (sampleRate);
+}
+
+void QuillonProcessor::releaseResources() {}
+
+void QuillonProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const juce::ScopedNoDenormals noDenormals;
+
+    const int n = buffer.getNumSamples();
+    const int c = buffer.getNumChannels();
+    if (n == 0 || c == 0 || loop.getNumSamples() == 0)
+        return;
+
+    const bool previewIsCaptured = capturePlayback.load();
+    PreviewStretch captured;
+    if (previewIsCaptured)
+        captured = mixPreview (buffer);
+
+    if (! paused.load())
+        captureBlock (buffer.getReadPointer (0), buffer.getReadPointer (c > 1 ? 1 : 0), n);
+
+    const bool mute = muteOutput.load();
+    if (mute && ! buffer.hasBeenCleared())
+        buffer.clear();
+
+    if (! previewIsCaptured)
+        mixPreview (buffer);
+    else if (mute && captured.frames > 0)
+        // The silenced output carries the same stretch that was just captured, so the preview is
+        // heard once and in time instead of running on at twice the speed.
+        addPreviewFrames (buffer, captured.start, captured.frames);
+}
+
+double QuillonProcessor::getTailLengthSeconds() const { return 0.0; }
+bool QuillonProcessor::acceptsMidi() const { return false; }
+bool QuillonProcessor::producesMidi() const { return false; }
+
+juce::AudioProcessorEditor* QuillonProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+bool QuillonProcessor::hasEditor() const { return true; }
+int QuillonProcessor::getNumPrograms() { return 1; }
+int QuillonProcessor::getCurrentProgram() { return 0; }
+void QuillonProcessor::setCurrentProgram (int) {}
+const juce::String QuillonProcessor::getProgramName (int) { return {}; }
+void QuillonProcessor::changeProgramName (int, const juce::String&) {}
+
+bool QuillonProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto output = layouts.getMainOutputChannelSet();
+    if (output != juce::AudioChannelSet::stereo() && output != juce::AudioChannelSet::mono())
+        return false;
+    return layouts.getMainInputChannelSet() == output;
+}
+
+void QuillonProcessor::setDuration (double seconds)
+{
+    if (seconds == duration.load())
+        return;
+    const juce::ScopedLock callback (getCallbackLock());
+    duration.store (seconds);
+    rebuildLoop();
+}

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "recorder/DiskRecorder.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <vector>
+
+// The audio processor of one Quillon instance: passes audio through, keeps the last `duration`
+// seconds in the capture loop with its peak overview, feeds the disk recorder and mixes the
+// preview. Every setting is a public atomic that the editor reads and writes directly.
+class QuillonProcessor : public juce::AudioProcessor
+{
+public:
+    QuillonProcessor();
+    ~QuillonProcessor() override;
+
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    using AudioProcessor::processBlock;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    // Message thread. Rebuilds the loop (discarding its content) unless the duration is unchanged.
+    void setDuration (double seconds);
+
+    // Message thread. Copies the absolute frames [start, end), clamped to what the loop still
+    // holds, into dest (2 channels). False, with dest untouched, when nothing of it is held.
+    bool copyRegion (juce::int64 start, juce::int64 end, juce::AudioBuffer<float>& dest);
+
+    DiskRecorder recorder;
+
+    std::atomic<bool> paused { false };
+    std::atomic<bool> muteOutput { false };
+    std::atomic<bool> capturePlayback { false };
+    std::atomic<bool> autoTrim { true };
+    std::atomic<int> inputMode { 0 };
+    std::atomic<double> viewSeconds { 0.0 };
+    std::atomic<int> uiW { 1600 };
+    std::atomic<int> uiH { 120 };
+    std::atomic<int> fps { 30 };
+    std::atomic<bool> openGL { false };
+    std::atomic<int> theme { 0 };
+    std::atomic<int> visualMode { 1 };
+    std::atomic<float> displayGain { 0.0f };
+
+    // Capture loop and peak overview. Written by the audio thread only (and by rebuildLoop);
+    // other threads read frames and peaks with loadRelaxed (see CaptureStorage.h) while holding
+    // loopStorageLock, so that a rebuild can never free or resize storage under them.
+    juce::AudioBuffer<float> loop;
+    std::vector<float> peaks;
+    int numPeakBlocks = 0;
+    int currentPeakBlock = 0;
+    float blockMinL = 0.0f, blockMaxL = 0.0f, blockMinR = 0.0f, blockMaxR = 0.0f;
+
+    std::atomic<juce::int64> writePosition { 0 };
+    std::atomic<double> loopSampleRate { 44100.0 };
+    std::atomic<double> duration { 30.0 };
+    std::atomic<juce::int64> previewPosition { -1 };
+    std::atomic<juce::int64> previewEnd { 0 };
+
+    // Held by rebuildLoop while it reallocates `loop` and `peaks`, and by every reader outside the
+    // audio thread while it looks at them. The audio thread never takes it: a rebuild never
+    // overlaps processBlock (prepareToPlay runs while no block is processed, setDuration holds the
+    // callback lock).
+    juce::CriticalSection loopStorageLock;
+
+    // Loop length in frames: 15 minutes at 384 kHz. A restored duration or host rate that asks
+    // for more is bounded to it, so a corrupt project cannot make the host allocate without end.
+    static constexpr int maxLoopFrames = 900 * 384000;
+
+private:
+    void rebuildLoop();
+    void captureBlock (const float* left, const float* right, int numSamples) noexcept;
+    // Stores frames from loop index `index` on, keeping the peak accumulators; never past the loop end
+    // more than once (numSamples is at most the loop length).
+    void captureRun (const float* left, const float* right, int numSamples, int index, int mode) noexcept;
+    void flushPeakBlock() noexcept;
+    // The stretch of the loop that one preview run added: its first absolute frame and length.
+    struct PreviewStretch
+    {
+        juce::int64 start = -1;
+        int frames = 0;
+    };
+    PreviewStretch mixPreview (juce::AudioBuffer<float>& buffer) noexcept;
+    // Adds up to maxFrames loop frames from absolute position `from` to the start of the buffer,
+    // stopping at the preview's end, at the write head or at the oldest frame still held; returns
+    // how many it added.
+    int addPreviewFrames (juce::AudioBuffer<float>& buffer, juce::int64 from, int maxFrames) const noexcept;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuillonProcessor)
+};

@@ -1,0 +1,136 @@
+#include "support/ProcessorHarness.h"
+
+#include <gtest/gtest.h>
+
+using quillon::test::makeBlock;
+using quillon::test::ProcessorHarness;
+using quillon::test::signature;
+
+namespace
+{
+// 1250 frames: four whole peak blocks and a partial fifth (indices 1024..1249).
+constexpr double rate = 1000.0;
+constexpr double seconds = 1.25;
+constexpr int length = 1250;
+
+juce::AudioBuffer<float> constantBlock (int n, float left, float right)
+{
+    return makeBlock (n, 2, [=] (int, int ch) { return ch == 0 ? left : right; });
+}
+} // namespace
+
+TEST (CaptureLoop, RebuildGivesLoopOfRateTimesDurationWithZeroedPeaks)
+{
+    ProcessorHarness h (rate, seconds);
+    EXPECT_EQ (h.loopLength(), length);
+    EXPECT_EQ (h->loop.getNumChannels(), 2);
+    EXPECT_EQ (h->numPeakBlocks, length / 256 + 2);
+    EXPECT_EQ (h->peaks.size(), (size_t) h->numPeakBlocks * 4);
+    EXPECT_EQ (h->writePosition.load(), 0);
+    EXPECT_TRUE (h->loop.hasBeenCleared());
+}
+
+TEST (CaptureLoop, BlockCrossingTheEndIsStoredInOrderAcrossTheWrap)
+{
+    ProcessorHarness h (rate, seconds);
+    h.captureSignature (length - 100, 1150);
+    h.captureSignature (300, 300); // crosses index L-1 -> 0
+
+    ASSERT_EQ (h->writePosition.load(), length + 200);
+    for (int i = 0; i < length; ++i)
+    {
+        // Index i holds the newest absolute frame congruent to i.
+        const juce::int64 frame = i < 200 ? length + i : i;
+        ASSERT_EQ (h->loop.getSample (0, i), signature (frame, 0)) << i;
+        ASSERT_EQ (h->loop.getSample (1, i), signature (frame, 1)) << i;
+    }
+}
+
+TEST (CaptureLoop, WrapFlushesThePartialLastBlockAndStartsBlockZeroAfresh)
+{
+    ProcessorHarness h (rate, seconds);
+    auto loud = constantBlock (length, 0.5f, 0.75f);
+    h.process (loud);
+
+    // Only the first 10 frames of the second pass: block 0 must describe them alone.
+    auto quiet = constantBlock (10, -0.25f, -0.125f);
+    h.process (quiet);
+
+    EXPECT_EQ (h.peakEntry (4), (std::vector<float> { 0.0f, 0.5f, 0.0f, 0.75f })); // flushed partial block
+    EXPECT_EQ (h.peakEntry (0), (std::vector<float> { -0.25f, 0.0f, -0.125f, 0.0f }));
+    EXPECT_EQ (h.peakEntry (1), (std::vector<float> { 0.0f, 0.5f, 0.0f, 0.75f }));
+    EXPECT_EQ (h->currentPeakBlock, 0);
+    // Entries past the final partial block stay zero.
+    EXPECT_EQ (h.peakEntry (5), (std::vector<float> { 0.0f, 0.0f, 0.0f, 0.0f }));
+}
+
+TEST (CaptureLoop, PeaksNeverExcludeZeroAndSilenceClearsAWholeBlock)
+{
+    ProcessorHarness h (rate, seconds);
+    auto loud = constantBlock (length, 0.9f, -0.9f);
+    h.process (loud);
+    for (int b = 0; b < 5; ++b)
+        EXPECT_EQ (h.peakEntry (b), (std::vector<float> { 0.0f, 0.9f, -0.9f, 0.0f })) << b;
+
+    // The second pass: silence over block 0 exactly, in uneven blocks; the entry is zero as soon as
+    // the call that wrote its last frame returns. Block 1 keeps its old entry.
+    for (int n : { 100, 100, 56 })
+    {
+        auto silence = constantBlock (n, 0.0f, 0.0f);
+        h.process (silence);
+    }
+    EXPECT_EQ (h.peakEntry (0), (std::vector<float> { 0.0f, 0.0f, 0.0f, 0.0f }));
+    EXPECT_EQ (h.peakEntry (1), (std::vector<float> { 0.0f, 0.9f, -0.9f, 0.0f }));
+}
+
+TEST (CaptureLoop, RunningBlockIsVisibleAtOnceAndAccumulatesAcrossCalls)
+{
+    ProcessorHarness h (rate, seconds);
+    auto first = constantBlock (10, 0.25f, 0.25f);
+    h.process (first);
+    EXPECT_EQ (h.peakEntry (0), (std::vector<float> { 0.0f, 0.25f, 0.0f, 0.25f }));
+
+    auto second = constantBlock (10, -0.5f, 0.125f);
+    h.process (second);
+    EXPECT_EQ (h.peakEntry (0), (std::vector<float> { -0.5f, 0.25f, 0.0f, 0.25f }));
+}
+
+struct InputModeCase
+{
+    int mode;
+    float storedLeft, storedRight;
+};
+
+class CaptureInputMode : public ::testing::TestWithParam<InputModeCase>
+{
+};
+
+TEST_P (CaptureInputMode, StoresTheChosenChannelsAndNeverChangesTheOutput)
+{
+    const auto c = GetParam();
+    ProcessorHarness h (rate, seconds);
+    h->inputMode = c.mode;
+
+    auto block = constantBlock (300, 0.5f, -0.25f);
+    const auto input = block;
+    h.process (block);
+
+    EXPECT_TRUE (quillon::test::identical (block, input));
+    for (int i : { 0, 150, 299 })
+    {
+        EXPECT_EQ (h->loop.getSample (0, i), c.storedLeft);
+        EXPECT_EQ (h->loop.getSample (1, i), c.storedRight);
+    }
+    EXPECT_EQ (h.peakEntry (0)[0], juce::jmin (0.0f, c.storedLeft));
+    EXPECT_EQ (h.peakEntry (0)[1], juce::jmax (0.0f, c.storedLeft));
+    EXPECT_EQ (h.peakEntry (0)[2], juce::jmin (0.0f, c.storedRight));
+    EXPECT_EQ (h.peakEntry (0)[3], juce::jmax (0.0f, c.storedRight));
+}
+
+INSTANTIATE_TEST_SUITE_P (AllModes, CaptureInputMode,
+                          ::testing::Values (InputModeCase { 0, 0.5f, -0.25f },
+                                             InputModeCase { 1, 0.125f, 0.125f },
+                                             InputModeCase { 2, 0.5f, 0.5f },
+                                             InputModeCase { 3, -0.25f, -0.25f },
+                                             InputModeCase { 4, 0.5f, -0.25f },
+                                             InputModeCase { -1, 0.5f, -0.25f }));

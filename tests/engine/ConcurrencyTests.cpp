@@ -1,0 +1,178 @@
+// Threads as a host runs them: an audio thread in processBlock (under the callback lock, as the
+// framework's wrappers hold it), while the message thread reads the loop, peaks and write position
+// and starts and stops previews, and a host thread re-prepares. Built with ThreadSanitizer and
+// AddressSanitizer these tests show the accesses are race-free and never touch freed storage.
+#include "plugin/CaptureStorage.h"
+#include "support/ProcessorHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+using quillon::loadRelaxed;
+using quillon::test::ProcessorHarness;
+
+namespace
+{
+// The audio side: runs blocks of signature audio until told to stop.
+struct AudioThread
+{
+    AudioThread (QuillonProcessor& p, int blockSize)
+        : processor (p), thread ([this, blockSize] { run (blockSize); })
+    {
+    }
+
+    ~AudioThread()
+    {
+        stop = true;
+        thread.join();
+    }
+
+    void run (int blockSize)
+    {
+        juce::MidiBuffer midi;
+        juce::AudioBuffer<float> block (2, blockSize);
+        juce::int64 frame = 0;
+        while (! stop)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int k = 0; k < blockSize; ++k)
+                    block.setSample (ch, k, quillon::test::signature (frame + k, ch));
+            {
+                const juce::ScopedLock callback (processor.getCallbackLock());
+                processor.processBlock (block, midi);
+            }
+            frame += blockSize;
+            blocks.fetch_add (1);
+        }
+    }
+
+    void waitForBlocks (int count)
+    {
+        const auto target = blocks.load() + count;
+        while (blocks.load() < target)
+            std::this_thread::yield();
+    }
+
+    QuillonProcessor& processor;
+    std::atomic<bool> stop { false };
+    std::atomic<long> blocks { 0 };
+    std::thread thread;
+};
+
+// The absolute frame a signature value was made for (see TestSignals.cpp), or -1.
+juce::int64 frameOf (float value)
+{
+    if (value == 0.0f)
+        return -1;
+    return (juce::int64) std::llround (std::abs (value) * (float) (1 << 21)) - 1;
+}
+} // namespace
+
+TEST (Concurrency, ReadersSeeOnlyFramesThatBelongAtTheirIndexWhileAudioRuns)
+{
+    // 16384 frames: a divisor of the signature's 2^20 period, so a frame's value names its index.
+    ProcessorHarness h (16384.0, 1.0);
+    auto& p = *h;
+    const int length = h.loopLength();
+    AudioThread audio (p, 512);
+
+    long checked = 0;
+    const auto until = juce::Time::getMillisecondCounter() + 700;
+    while (juce::Time::getMillisecondCounter() < until)
+    {
+        const juce::ScopedLock storage (p.loopStorageLock);
+        const juce::int64 written = p.writePosition.load();
+        const float* left = p.loop.getReadPointer (0);
+        for (int i = 0; i < length; i += 97)
+        {
+            const auto frame = frameOf (loadRelaxed (left[i]));
+            if (frame >= 0)
+                ASSERT_EQ (frame % length, i) << "written " << written;
+            ++checked;
+        }
+        for (int b = 0; b < p.numPeakBlocks; ++b)
+        {
+            ASSERT_LE (loadRelaxed (p.peaks[(size_t) b * 4]), 0.0f);
+            ASSERT_GE (loadRelaxed (p.peaks[(size_t) b * 4 + 1]), 0.0f);
+        }
+
+        // Previews started and stopped from this thread while the audio thread advances them.
+        const juce::int64 now = p.writePosition.load();
+        p.previewEnd = now;
+        p.previewPosition = juce::jmax ((juce::int64) 0, now - 4000);
+        juce::AudioBuffer<float> clip;
+        if (now > 0)
+            EXPECT_TRUE (p.copyRegion (now - 1000, now, clip));
+        p.previewPosition = -1;
+    }
+    EXPECT_GT (checked, 0);
+}
+
+TEST (Concurrency, AStopStoredDuringABlockIsNeverOverwritten)
+{
+    ProcessorHarness h (48000.0, 10.0);
+    auto& p = *h;
+    h.captureSignature (48000 * 5);
+    AudioThread audio (p, 4096);
+
+    juce::Random random (7);
+    for (int round = 0; round < 400; ++round)
+    {
+        const juce::int64 now = p.writePosition.load();
+        p.previewEnd = now;
+        p.previewPosition = now - 48000 * 4;
+        for (int spin = random.nextInt (2000); spin > 0; --spin)
+            std::this_thread::yield();
+        p.previewPosition = -1;
+        // Any block that read the old position has finished after two more blocks.
+        audio.waitForBlocks (2);
+        ASSERT_EQ (p.previewPosition.load(), -1) << "round " << round;
+    }
+}
+
+TEST (Concurrency, DurationChangesOnTheMessageThreadNeverOverlapABlock)
+{
+    ProcessorHarness h (48000.0, 1.0);
+    auto& p = *h;
+    AudioThread audio (p, 256);
+    for (int i = 0; i < 60; ++i)
+    {
+        p.setDuration (i % 2 == 0 ? 0.25 : 0.5);
+        audio.waitForBlocks (3);
+        const juce::ScopedLock storage (p.loopStorageLock);
+        EXPECT_GT (p.writePosition.load(), 0);
+    }
+}
+
+TEST (Concurrency, APrepareOnTheHostThreadNeverFreesStorageUnderAReader)
+{
+    ProcessorHarness h (48000.0, 1.0);
+    auto& p = *h;
+
+    std::atomic<bool> stop { false };
+    std::thread host ([&] {
+        // The host re-prepares at changing rates: every call reallocates the loop and the peaks.
+        for (int i = 0; ! stop; ++i)
+            p.prepareToPlay (i % 2 == 0 ? 44100.0 : 96000.0, 512);
+    });
+
+    double sum = 0.0;
+    juce::AudioBuffer<float> clip;
+    const auto until = juce::Time::getMillisecondCounter() + 500;
+    while (juce::Time::getMillisecondCounter() < until)
+    {
+        const juce::ScopedLock storage (p.loopStorageLock);
+        const int length = p.loop.getNumSamples();
+        for (int ch = 0; ch < p.loop.getNumChannels(); ++ch)
+            sum += loadRelaxed (p.loop.getReadPointer (ch)[length - 1]);
+        for (int b = 0; b < p.numPeakBlocks; b += 50)
+            sum += loadRelaxed (p.peaks[(size_t) b * 4 + 3]);
+        p.copyRegion (0, 10, clip);
+    }
+    stop = true;
+    host.join();
+    EXPECT_EQ (sum, 0.0);
+}

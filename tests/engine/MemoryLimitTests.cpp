@@ -1,0 +1,64 @@
+#include "support/ProcessorHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sys/resource.h>
+
+namespace
+{
+// Lowers this process's address-space limit for the lifetime of the object, so that a large
+// allocation genuinely fails.
+struct AddressSpaceLimit
+{
+    explicit AddressSpaceLimit (size_t headroomBytes)
+    {
+        getrlimit (RLIMIT_AS, &saved);
+        size_t pages = 0;
+        std::ifstream ("/proc/self/statm") >> pages;
+        rlimit lowered = saved;
+        lowered.rlim_cur = pages * (size_t) getpagesize() + headroomBytes;
+        applied = setrlimit (RLIMIT_AS, &lowered) == 0;
+    }
+    ~AddressSpaceLimit() { setrlimit (RLIMIT_AS, &saved); }
+
+    rlimit saved {};
+    bool applied = false;
+};
+} // namespace
+
+TEST (MemoryLimit, ALoopThatCannotBeAllocatedLeavesTheProcessorPassingAudioThrough)
+{
+    quillon::test::ProcessorHarness h (192000.0, 30.0);
+    {
+        const AddressSpaceLimit limit (256 << 20);
+        ASSERT_TRUE (limit.applied);
+        h->setDuration (900.0); // 15 minutes at 192 kHz: 1.4 GB
+        EXPECT_EQ (h.loopLength(), 0);
+        EXPECT_EQ (h->numPeakBlocks, 0);
+        EXPECT_TRUE (h->peaks.empty());
+
+        h->muteOutput = true; // without a loop the block passes untouched, even muted
+        auto block = quillon::test::signatureBlock (0, 512);
+        const auto input = block;
+        h.process (block);
+        EXPECT_TRUE (quillon::test::identical (block, input));
+        EXPECT_EQ (h->writePosition.load(), 0);
+
+        juce::AudioBuffer<float> dest;
+        EXPECT_FALSE (h->copyRegion (0, 100, dest));
+    }
+
+    // With memory back, the next preparation builds the loop.
+    h->prepareToPlay (192000.0, 512);
+    EXPECT_EQ (h.loopLength(), 192000 * 900);
+}
+
+TEST (MemoryLimit, ALoopLengthBeyondFifteenMinutesAt384kHzIsBounded)
+{
+    QuillonProcessor p;
+    p.prepareToPlay (384000.0, 512);
+    p.setDuration (1000.0); // a duration no menu offers, as from a damaged project
+    EXPECT_EQ (p.loop.getNumSamples(), QuillonProcessor::maxLoopFrames);
+    EXPECT_EQ (p.duration.load(), 1000.0); // the setting itself is kept as stored
+}
