@@ -19,32 +19,68 @@ int loopFramesFor (double rate, double seconds)
 }
 } // namespace
 
-void QuillonProcessor::rebuildLoop()
+QuillonProcessor::LoopStorage QuillonProcessor::allocateLoop (int frames)
 {
-    const juce::ScopedLock storage (loopStorageLock);
-
-    const int frames = loopFramesFor (loopSampleRate.load(), duration.load());
+    LoopStorage storage;
     try
     {
-        loop.setSize (2, frames);
-        peaks.assign ((size_t) (frames / peakBlockFrames + 2) * 4, 0.0f);
-        numPeakBlocks = frames / peakBlockFrames + 2;
+        // Zeroing here touches every page, so the audio thread never takes a page fault on a
+        // freshly mapped part of the loop.
+        storage.frames.setSize (2, frames);
+        storage.frames.clear();
+        storage.peaks.assign ((size_t) (frames / peakBlockFrames + 2) * 4, 0.0f);
     }
     catch (const std::bad_alloc&)
     {
-        // No memory for a loop this long: run without one. Audio passes through untouched, and
-        // the next prepareToPlay or duration change tries again.
-        loop = juce::AudioBuffer<float>();
-        peaks = std::vector<float>();
-        numPeakBlocks = 0;
+        return {};
     }
+    return storage;
+}
 
-    loop.clear();
+void QuillonProcessor::installLoop (LoopStorage& fresh)
+{
+    const juce::ScopedLock storage (loopStorageLock);
+    std::swap (loop, fresh.frames);
+    std::swap (peaks, fresh.peaks);
+    numPeakBlocks = loop.getNumSamples() > 0 ? loop.getNumSamples() / peakBlockFrames + 2 : 0;
     currentPeakBlock = 0;
     blockMinL = blockMaxL = blockMinR = blockMaxR = 0.0f;
 
     writePosition.store (0);
     previewPosition.store (-1);
+}
+
+void QuillonProcessor::rebuildLoop()
+{
+    const int frames = loopFramesFor (loopSampleRate.load(), duration.load());
+    auto fresh = allocateLoop (frames);
+    if (fresh.frames.getNumSamples() != frames)
+    {
+        // Not enough memory beside the old loop: let it go first and try once more. If that
+        // fails too the processor runs without a loop (audio passes untouched) until the next
+        // preparation or duration change.
+        LoopStorage none;
+        installLoop (none);
+        none = {};
+        fresh = allocateLoop (frames);
+    }
+    installLoop (fresh);
+}
+
+void QuillonProcessor::setDuration (double seconds)
+{
+    if (seconds == duration.load())
+        return;
+
+    // The new storage is made (and zeroed) before the callback lock is taken, so the audio
+    // keeps flowing while a long loop is allocated.
+    auto fresh = allocateLoop (loopFramesFor (loopSampleRate.load(), seconds));
+    const juce::ScopedLock callback (getCallbackLock());
+    duration.store (seconds);
+    if (fresh.frames.getNumSamples() == loopFramesFor (loopSampleRate.load(), seconds))
+        installLoop (fresh);
+    else
+        rebuildLoop(); // the allocation failed, or the host changed the rate meanwhile
 }
 
 void QuillonProcessor::flushPeakBlock() noexcept
@@ -66,7 +102,7 @@ void QuillonProcessor::captureBlock (const float* left, const float* right, int 
     if (loop.hasBeenCleared())
         loop.setNotClear();
 
-    // getReadPointer leaves the clear flag alone; the loop is written through relaxed stores.
+    // getReadPointer leaves the clear flag alone; the loop is written through storeFrames.
     float* const loopLeft = const_cast<float*> (loop.getReadPointer (0));
     float* const loopRight = const_cast<float*> (loop.getReadPointer (1));
 
@@ -136,8 +172,8 @@ void QuillonProcessor::captureRun (const float* left, const float* right, int nu
         blockMinR = juce::jmin (blockMinR, rangeRight.getStart());
         blockMaxR = juce::jmax (blockMaxR, rangeRight.getEnd());
 
-        quillon::copyIntoShared (loopLeft + index, a, run);
-        quillon::copyIntoShared (loopRight + index, b, run);
+        quillon::storeFrames (loopLeft, index, a, run);
+        quillon::storeFrames (loopRight, index, b, run);
 
         k += run;
         index += run;
@@ -161,7 +197,16 @@ bool QuillonProcessor::copyRegion (juce::int64 start, juce::int64 end, juce::Aud
         return false;
 
     const int count = (int) (e - s);
-    dest.setSize (2, count);
+    try
+    {
+        dest.setSize (2, count);
+    }
+    catch (const std::bad_alloc&)
+    {
+        // A long clip may not fit in memory; the export then ends like any other failure.
+        dest = juce::AudioBuffer<float>();
+        return false;
+    }
 
     if (loop.hasBeenCleared())
     {
@@ -175,8 +220,8 @@ bool QuillonProcessor::copyRegion (juce::int64 start, juce::int64 end, juce::Aud
     {
         const float* source = loop.getReadPointer (ch);
         float* target = dest.getWritePointer (ch);
-        quillon::copyFromShared (target, source + index, first);
-        quillon::copyFromShared (target + first, source, count - first);
+        quillon::loadFrames (target, source, index, first);
+        quillon::loadFrames (target + first, source, 0, count - first);
     }
     return true;
 }

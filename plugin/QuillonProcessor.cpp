@@ -90,12 +90,3 @@ bool QuillonProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
         return false;
     return layouts.getMainInputChannelSet() == output;
 }
-
-void QuillonProcessor::setDuration (double seconds)
-{
-    if (seconds == duration.load())
-        return;
-    const juce::ScopedLock callback (getCallbackLock());
-    duration.store (seconds);
-    rebuildLoop();
-}

@@ -58,9 +58,9 @@ public:
     std::atomic<int> visualMode { 1 };
     std::atomic<float> displayGain { 0.0f };
 
-    // Capture loop and peak overview. Written by the audio thread only (and by rebuildLoop);
-    // other threads read frames and peaks with loadRelaxed (see CaptureStorage.h) while holding
-    // loopStorageLock, so that a rebuild can never free or resize storage under them.
+    // Capture loop and peak overview. Written by the audio thread only (and replaced by a rebuild);
+    // other threads read frames with loadFrame/loadFrames and peaks with loadRelaxed (see
+    // CaptureStorage.h) while holding loopStorageLock, so a rebuild never frees storage under them.
     juce::AudioBuffer<float> loop;
     std::vector<float> peaks;
     int numPeakBlocks = 0;
@@ -84,6 +84,14 @@ public:
     static constexpr int maxLoopFrames = 900 * 384000;
 
 private:
+    // Loop frames and peaks, made before they are swapped in under the storage lock.
+    struct LoopStorage
+    {
+        juce::AudioBuffer<float> frames;
+        std::vector<float> peaks;
+    };
+    static LoopStorage allocateLoop (int frames); // empty when the memory cannot be had
+    void installLoop (LoopStorage& fresh);        // the old storage is handed back in `fresh`
     void rebuildLoop();
     void captureBlock (const float* left, const float* right, int numSamples) noexcept;
     // Stores frames from loop index `index` on, keeping the peak accumulators; never past the loop end

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <thread>
 
+using quillon::loadFrame;
 using quillon::loadRelaxed;
 using quillon::test::ProcessorHarness;
 
@@ -88,7 +89,7 @@ TEST (Concurrency, ReadersSeeOnlyFramesThatBelongAtTheirIndexWhileAudioRuns)
         const float* left = p.loop.getReadPointer (0);
         for (int i = 0; i < length; i += 97)
         {
-            const auto frame = frameOf (loadRelaxed (left[i]));
+            const auto frame = frameOf (loadFrame (left, i));
             if (frame >= 0)
                 ASSERT_EQ (frame % length, i) << "written " << written;
             ++checked;
@@ -167,7 +168,7 @@ TEST (Concurrency, APrepareOnTheHostThreadNeverFreesStorageUnderAReader)
         const juce::ScopedLock storage (p.loopStorageLock);
         const int length = p.loop.getNumSamples();
         for (int ch = 0; ch < p.loop.getNumChannels(); ++ch)
-            sum += loadRelaxed (p.loop.getReadPointer (ch)[length - 1]);
+            sum += loadFrame (p.loop.getReadPointer (ch), length - 1);
         for (int b = 0; b < p.numPeakBlocks; b += 50)
             sum += loadRelaxed (p.peaks[(size_t) b * 4 + 3]);
         p.copyRegion (0, 10, clip);
