@@ -133,4 +133,8 @@ INSTANTIATE_TEST_SUITE_P (AllModes, CaptureInputMode,
                                              InputModeCase { 2, 0.5f, 0.5f },
                                              InputModeCase { 3, -0.25f, -0.25f },
                                              InputModeCase { 4, 0.5f, -0.25f },
-                                             InputModeCase { -1, 0.5f, -0.25f }));
+                                             InputModeCase { -1, 0.5f, -0.25f }),
+                          [] (const auto& info) {
+                              const int m = info.param.mode;
+                              return std::string (m < 0 ? "ModeMinus" : "Mode") + std::to_string (std::abs (m));
+                          });
