@@ -14,7 +14,7 @@ packages=(
   libgl-dev libgl1-mesa-dri fonts-dejavu-core
   # tests and benchmarks
   libgtest-dev libbenchmark-dev
-  xvfb xauth x11-utils xdotool jackd2 sox
+  xvfb xauth x11-utils xdotool jackd2 sox imagemagick
   clang-19 libclang-rt-19-dev
   python3
 )

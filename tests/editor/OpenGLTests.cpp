@@ -4,12 +4,25 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+
+#if JUCE_LINUX
+ #include <dlfcn.h>
+#endif
 
 // The framework's own message dispatch (the modal loops that wrap it are compiled out of the
 // shared code); it handles one pending message and returns false when there is none.
 namespace juce
 {
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+// The framework's GLX context never frees the visual that glXGetVisualFromFBConfig hands it
+// (640 bytes per attachment); the leak checker is told so for this program. Matched by the
+// library that allocated it, so it holds without a symbolizer.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libX11.so\n";
 }
 
 using namespace quillon::test;
@@ -48,6 +61,16 @@ bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 15000)
 
 TEST (EditorOpenGL, AttachesOnceRendersThroughTheContextAndDetaches)
 {
+#if JUCE_LINUX
+    // Mesa's software rasteriser without its own worker and shader-cache threads: their
+    // synchronisation is invisible to ThreadSanitizer, and the frame is small anyway. Its
+    // libraries stay loaded to the end, so what their globals still hold is not taken for a leak.
+    setenv ("LP_NUM_THREADS", "0", 1);
+    setenv ("MESA_SHADER_CACHE_DISABLE", "true", 1);
+    dlopen ("libGLX_mesa.so.0", RTLD_NOW | RTLD_NODELETE);
+    dlopen ("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
+#endif
+
     ProcessorHarness h (48000.0, 1.0);
     h.captureSignature (30000);
     h->openGL = true;
