@@ -40,7 +40,7 @@ public:
 
     QuillonProcessor& processor;
     juce::OpenGLContext openGLContext;
-    // The news indicator in the top-left corner; it does not exist yet.
+    // The news indicator in the top-left corner; not made yet, so it stays empty.
     std::unique_ptr<juce::Component> newsDot;
 
     bool previewing = false; // an Alt preview runs and ends when Alt is released

@@ -14,9 +14,11 @@ packages=(
   libgl-dev libgl1-mesa-dri fonts-dejavu-core
   # tests and benchmarks
   libgtest-dev libbenchmark-dev
-  xvfb xauth x11-utils xdotool jackd2 sox imagemagick
+  xvfb xauth x11-utils xdotool jackd2 sox
   clang-19 libclang-rt-19-dev
   python3
+  # window pictures (scripts/screenshot.sh)
+  imagemagick
 )
 
 missing=()
