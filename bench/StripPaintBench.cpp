@@ -1,12 +1,14 @@
 // One full paint of the 1600 x 120 strip with the software renderer, over a 15-minute and a
 // 30-second loop at 48 kHz, beside the framework's AudioThumbnail drawing the same audio at the
 // same size. "frameBudget60" is the share of a 60 fps frame (16.7 ms) one paint takes.
+#include "editor/ColumnScan.h"
 #include "editor/QuillonEditor.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -79,22 +81,53 @@ Scene& scene (double seconds)
     return *s;
 }
 
-void reportBudget (benchmark::State& state)
+// Measures the timed loop itself, so the share comes out as a plain fraction of 1/60 s.
+struct FrameBudget
 {
-    state.counters["frameBudget60"] = benchmark::Counter ((double) state.iterations() / 60.0,
-                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
+    explicit FrameBudget (benchmark::State& s) : state (s) {}
+    ~FrameBudget()
+    {
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+        if (state.iterations() > 0)
+            state.counters["frameBudget60"] = elapsed.count() / (double) state.iterations() * 60.0;
+    }
+
+    benchmark::State& state;
+    const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+};
 
 void StripPaint (benchmark::State& state)
 {
     auto& s = scene ((double) state.range (0));
     s.processor.visualMode = (int) state.range (1);
+    const FrameBudget budget (state);
     for (auto _ : state)
     {
         juce::Graphics g (s.image);
         s.editor->paint (g);
     }
-    reportBudget (state);
+}
+
+// The storage-reading part of a paint alone: one entry per column from the peak blocks.
+void ColumnScan (benchmark::State& state)
+{
+    auto& s = scene ((double) state.range (0));
+    auto& p = s.processor;
+    std::vector<float> top (width), bottom (width), top2 (width), bottom2 (width);
+    const int length = p.loop.getNumSamples();
+    const ViewMapping map { 0.0, (double) length, length, width };
+    const FrameBudget budget (state);
+    for (auto _ : state)
+    {
+        const juce::ScopedLock storage (p.loopStorageLock);
+        ColumnSource source;
+        source.left = p.loop.getReadPointer (0);
+        source.right = p.loop.getReadPointer (1);
+        source.peaks = p.peaks.data();
+        source.numPeakBlocks = p.numPeakBlocks;
+        source.extent = length;
+        benchmark::DoNotOptimize (scanColumns (source, map, false, { top.data(), bottom.data(), top2.data(), bottom2.data() }));
+    }
 }
 
 // The thumbnail as a live recording needs it: a block of new audio arrives before every frame,
@@ -105,6 +138,7 @@ void ThumbnailDrawLive (benchmark::State& state)
     const auto length = s.thumbnail.getNumSamplesFinished();
     const auto block = blockFrom (0, 512);
     juce::int64 position = 0;
+    const FrameBudget budget (state);
     for (auto _ : state)
     {
         s.thumbnail.addBlock (position, block, 0, 512);
@@ -114,7 +148,6 @@ void ThumbnailDrawLive (benchmark::State& state)
         g.setColour (juce::Colours::white);
         s.thumbnail.drawChannels (g, { 0, 0, width, height }, 0.0, (double) length / rate, 1.0f);
     }
-    reportBudget (state);
 }
 
 // The thumbnail redrawing unchanged audio from its cached per-pixel levels.
@@ -122,6 +155,7 @@ void ThumbnailDrawCached (benchmark::State& state)
 {
     auto& s = scene ((double) state.range (0));
     const auto seconds = (double) s.thumbnail.getNumSamplesFinished() / rate;
+    const FrameBudget budget (state);
     for (auto _ : state)
     {
         juce::Graphics g (s.image);
@@ -129,12 +163,12 @@ void ThumbnailDrawCached (benchmark::State& state)
         g.setColour (juce::Colours::white);
         s.thumbnail.drawChannels (g, { 0, 0, width, height }, 0.0, seconds, 1.0f);
     }
-    reportBudget (state);
 }
 } // namespace
 
 // The shimmer band shows during 2.4 s of every 4 s: a paint is averaged over whole cycles.
 BENCHMARK (StripPaint)->ArgNames ({ "seconds", "mono" })->Args ({ 900, 1 })->Args ({ 30, 1 })->Args ({ 900, 0 })
     ->MinTime (8.0)->Unit (benchmark::kMillisecond);
+BENCHMARK (ColumnScan)->ArgName ("seconds")->Arg (900)->Arg (30)->Unit (benchmark::kMillisecond);
 BENCHMARK (ThumbnailDrawLive)->ArgName ("seconds")->Arg (900)->Arg (30)->MinTime (2.0)->Unit (benchmark::kMillisecond);
 BENCHMARK (ThumbnailDrawCached)->ArgName ("seconds")->Arg (900)->MinTime (2.0)->Unit (benchmark::kMillisecond);
