@@ -1,3 +1,4 @@
+#include "editor/QuillonEditor.h"
 #include "plugin/QuillonProcessor.h"
 #include "platform/UserFolders.h"
 
@@ -73,7 +74,7 @@ bool QuillonProcessor::producesMidi() const { return false; }
 
 juce::AudioProcessorEditor* QuillonProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new QuillonEditor (*this);
 }
 
 bool QuillonProcessor::hasEditor() const { return true; }

@@ -17,6 +17,8 @@ packages=(
   xvfb xauth x11-utils xdotool jackd2 sox
   clang-19 libclang-rt-19-dev
   python3
+  # window pictures (scripts/screenshot.sh)
+  imagemagick
 )
 
 missing=()

@@ -1,0 +1,83 @@
+#include "editor/QuillonEditor.h"
+
+QuillonEditor::QuillonEditor (QuillonProcessor& owner)
+    : juce::AudioProcessorEditor (owner), processor (owner)
+{
+    // Setting the limits resizes the still empty editor to the minimum, and every resize stores
+    // the size into the processor: the stored size has to be read before that happens.
+    const int storedWidth = processor.uiW.load();
+    const int storedHeight = processor.uiH.load();
+
+    setOpaque (true); // the strip paints every pixel
+    setResizable (false, true);
+    setResizeLimits (minWidth, minHeight, maxWidth, maxHeight);
+
+    setStoredSize (storedWidth, storedHeight);
+
+    updateOpenGL();
+    updateTimerRate();
+}
+
+QuillonEditor::~QuillonEditor()
+{
+    // The render thread paints this component: stop it before anything of the editor goes.
+    openGLContext.detach();
+}
+
+void QuillonEditor::resized()
+{
+    processor.uiW.store (getWidth());
+    processor.uiH.store (getHeight());
+    layoutChildren();
+}
+
+void QuillonEditor::layoutChildren()
+{
+    // The first resize comes from the constructor, before the news indicator exists. The
+    // indicator places itself; it only has to stay inside a shrunk editor.
+    if (newsDot == nullptr)
+        return;
+    newsDot->setBounds (newsDot->getBounds().constrainedWithin (getLocalBounds()));
+}
+
+void QuillonEditor::timerCallback()
+{
+    if (previewing && ! juce::ModifierKeys::getCurrentModifiersRealtime().isAltDown())
+    {
+        previewing = false;
+        processor.previewPosition.store (-1);
+    }
+    repaint();
+}
+
+void QuillonEditor::updateTimerRate()
+{
+    const int framesPerSecond = juce::jlimit (1, 60, processor.fps.load());
+    startTimer (1000 / framesPerSecond);
+}
+
+void QuillonEditor::updateOpenGL()
+{
+    // Attached means attached to this editor, shown or not: the context only counts as attached
+    // once its native surface exists, which takes a visible window.
+    const bool attached = openGLContext.getTargetComponent() != nullptr;
+    const bool wanted = processor.openGL.load();
+    if (wanted && ! attached)
+        openGLContext.attachTo (*this);
+    else if (! wanted && attached)
+        openGLContext.detach();
+}
+
+void QuillonEditor::setStoredSize (int width, int height)
+{
+    // A damaged project can hold any size; the window never leaves the limits.
+    setSize (juce::jlimit (minWidth, maxWidth, width), juce::jlimit (minHeight, maxHeight, height));
+}
+
+void QuillonEditor::applySettings()
+{
+    setStoredSize (processor.uiW.load(), processor.uiH.load());
+    updateOpenGL();
+    updateTimerRate();
+    repaint();
+}

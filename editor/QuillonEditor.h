@@ -1,0 +1,62 @@
+#pragma once
+
+#include "editor/ViewMapping.h"
+#include "plugin/QuillonProcessor.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_opengl/juce_opengl.h>
+
+#include <memory>
+#include <vector>
+
+// The plug-in window: one resizable waveform strip showing the whole capture loop. Everything
+// that must outlive a closed window (size, zoom, frame rate, OpenGL, theme, view, gain) lives in
+// the processor's settings; the editor keeps only the view state of one opening.
+class QuillonEditor : public juce::AudioProcessorEditor, public juce::Timer
+{
+public:
+    explicit QuillonEditor (QuillonProcessor& owner);
+    ~QuillonEditor() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void timerCallback() override;
+
+    // (Re)starts the refresh timer from the stored frame rate, held to 1..60 frames per second.
+    void updateTimerRate();
+    // Attaches or detaches the OpenGL context to follow the `openGL` setting.
+    void updateOpenGL();
+    // After a state restore: size, OpenGL and frame rate from the settings, then a repaint.
+    void applySettings();
+
+    // View mapping for the current loop, zoom, left edge and width.
+    double visibleSpan() const;
+    float sampleToX (double index) const;
+    int xToSample (double x) const;
+    double clampViewStart (double v) const;
+
+    // Width and height limits of the window.
+    static constexpr int minWidth = 400, minHeight = 40, maxWidth = 6000, maxHeight = 800;
+
+    QuillonProcessor& processor;
+    juce::OpenGLContext openGLContext;
+    // The news indicator in the top-left corner; not made yet, so it stays empty.
+    std::unique_ptr<juce::Component> newsDot;
+
+    bool previewing = false; // an Alt preview runs and ends when Alt is released
+    double viewStart = 0.0;  // loop index at the left edge
+    juce::int32 selectionStart = -1, selectionEnd = -1; // loop indices, half-open; -1 = none
+
+    // Per-column upper and lower values of lane 1 and (stereo view) lane 2, reused by every paint.
+    std::vector<float> columnTop, columnBottom, columnTop2, columnBottom2;
+
+private:
+    void layoutChildren();
+    ViewMapping mappingFor (int loopLength) const;
+    void drawLane (juce::Graphics& g, const std::vector<float>& tops, const std::vector<float>& bottoms,
+                   float laneTop, float laneHeight, int count);
+    // Sets a stored size, held to the resize limits, keeping the position.
+    void setStoredSize (int width, int height);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuillonEditor)
+};

@@ -1,0 +1,124 @@
+// The window around the strip: its size, refresh timer, OpenGL switch and preview release.
+#include "EditorFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+
+using namespace quillon::test;
+
+TEST (EditorShell, OpensAtTheStoredSizeHeldToTheLimitsAndStoresWhatItShows)
+{
+    struct Case { int storedW, storedH, w, h; };
+    for (const auto c : { Case { 1600, 120, 1600, 120 }, Case { 900, 200, 900, 200 }, Case { 400, 40, 400, 40 },
+                          Case { 1000000000, 1000000000, 6000, 800 }, Case { 0, -5, 400, 40 }, Case { INT_MIN, INT_MAX, 400, 800 } })
+    {
+        QuillonProcessor processor;
+        processor.uiW = c.storedW;
+        processor.uiH = c.storedH;
+        QuillonEditor editor (processor);
+        SCOPED_TRACE (juce::String (c.storedW) + " x " + juce::String (c.storedH));
+        EXPECT_EQ (editor.getWidth(), c.w);
+        EXPECT_EQ (editor.getHeight(), c.h);
+        EXPECT_EQ (processor.uiW.load(), c.w);
+        EXPECT_EQ (processor.uiH.load(), c.h);
+    }
+}
+
+TEST (EditorShell, ResizingStoresTheSizeAtOnceAndTheCornerResizerHasTheLimits)
+{
+    QuillonProcessor processor;
+    QuillonEditor editor (processor);
+    editor.setSize (900, 200);
+    EXPECT_EQ (processor.uiW.load(), 900);
+    EXPECT_EQ (processor.uiH.load(), 200);
+
+    ASSERT_NE (editor.getConstrainer(), nullptr);
+    EXPECT_EQ (editor.getConstrainer()->getMinimumWidth(), 400);
+    EXPECT_EQ (editor.getConstrainer()->getMinimumHeight(), 40);
+    EXPECT_EQ (editor.getConstrainer()->getMaximumWidth(), 6000);
+    EXPECT_EQ (editor.getConstrainer()->getMaximumHeight(), 800);
+    EXPECT_TRUE (editor.isResizable());
+    ASSERT_EQ (editor.getNumChildComponents(), 1);
+    EXPECT_NE (dynamic_cast<juce::ResizableCornerComponent*> (editor.getChildComponent (0)), nullptr);
+}
+
+TEST (EditorShell, RefreshIntervalFollowsTheStoredFrameRateHeldTo1To60)
+{
+    QuillonProcessor processor;
+    QuillonEditor editor (processor);
+    EXPECT_TRUE (editor.isTimerRunning());
+    EXPECT_EQ (editor.getTimerInterval(), 33); // the default 30 fps
+
+    struct Case { int fps, intervalMs; };
+    for (const auto c : { Case { 0, 1000 }, Case { -3, 1000 }, Case { INT_MIN, 1000 }, Case { 1, 1000 }, Case { 5, 200 },
+                          Case { 15, 66 }, Case { 60, 16 }, Case { 500, 16 }, Case { INT_MAX, 16 } })
+    {
+        processor.fps = c.fps;
+        editor.updateTimerRate();
+        EXPECT_EQ (editor.getTimerInterval(), c.intervalMs) << c.fps << " fps";
+    }
+}
+
+TEST (EditorShell, OpenGLIsAttachedOnceAndDetachedOnlyWhenAttached)
+{
+    QuillonProcessor processor;
+    QuillonEditor editor (processor);
+    EXPECT_EQ (editor.openGLContext.getTargetComponent(), nullptr);
+
+    processor.openGL = true;
+    editor.updateOpenGL();
+    editor.updateOpenGL();
+    EXPECT_EQ (editor.openGLContext.getTargetComponent(), &editor);
+
+    processor.openGL = false;
+    editor.updateOpenGL();
+    EXPECT_EQ (editor.openGLContext.getTargetComponent(), nullptr);
+    editor.updateOpenGL();
+    EXPECT_EQ (editor.openGLContext.getTargetComponent(), nullptr);
+}
+
+TEST (EditorShell, StoredOpenGLIsAttachedByTheConstructorAndApplySettingsFollowsTheProcessor)
+{
+    QuillonProcessor processor;
+    processor.openGL = true;
+    QuillonEditor editor (processor);
+    EXPECT_EQ (editor.openGLContext.getTargetComponent(), &editor);
+
+    processor.uiW = 1000;
+    processor.uiH = 300;
+    processor.fps = 10;
+    processor.openGL = false;
+    editor.applySettings();
+    EXPECT_EQ (editor.getWidth(), 1000);
+    EXPECT_EQ (editor.getHeight(), 300);
+    EXPECT_EQ (editor.getTimerInterval(), 100);
+    EXPECT_EQ (editor.openGLContext.getTargetComponent(), nullptr);
+
+    processor.uiW = 1000000000; // a damaged project
+    editor.applySettings();
+    EXPECT_EQ (editor.getWidth(), 6000);
+}
+
+TEST (EditorShell, ATickAfterAltIsReleasedEndsThePreview)
+{
+    QuillonProcessor processor;
+    QuillonEditor editor (processor);
+    ASSERT_FALSE (juce::ModifierKeys::getCurrentModifiersRealtime().isAltDown());
+
+    processor.previewPosition = 500; // a preview that the editor did not start is left alone
+    editor.timerCallback();
+    EXPECT_EQ (processor.previewPosition.load(), 500);
+
+    editor.previewing = true;
+    editor.timerCallback();
+    EXPECT_FALSE (editor.previewing);
+    EXPECT_EQ (processor.previewPosition.load(), -1);
+}
+
+TEST (EditorShell, TheProcessorCreatesThisEditor)
+{
+    QuillonProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    EXPECT_NE (dynamic_cast<QuillonEditor*> (editor.get()), nullptr);
+}
