@@ -88,12 +88,21 @@ int DiskRecorder::getNumQueuedFrames() const noexcept
 
 void DiskRecorder::closeFile()
 {
-    const int bytesPerFrame = writer != nullptr ? writer->getNumChannels() * writer->getBitsPerSample() / 8 : 0;
+    // Data still buffered goes out first, so a disk that fills up right now is noticed and the
+    // file repaired, rather than left to a header rewrite that cannot succeed.
+    if (writer != nullptr)
+    {
+        writer->flush();
+        writeFailed = writeFailed || stream->getStatus().failed();
+    }
+
+    const double rate = writer != nullptr ? writer->getSampleRate() : 0.0;
+    const int bits = writer != nullptr ? writer->getBitsPerSample() : 0;
     writer.reset();
     stream = nullptr;
 
     if (writeFailed && currentFile != juce::File())
-        quillon::keepOnlyFramesOnDisk (currentFile, dataStart, bytesPerFrame);
+        quillon::keepOnlyFramesOnDisk (currentFile, rate, bits);
 
     currentFile = juce::File();
     writeFailed = false;
@@ -146,7 +155,6 @@ void DiskRecorder::openNewFile()
     writer = std::move (made);
     stream = rawStream;
     currentFile = file;
-    dataStart = rawStream->getPosition();
     fileLength = (juce::int64) (rate * segmentSeconds);
     headerUpdateFrames = juce::jmax ((juce::int64) 1, (juce::int64) (rate * headerUpdateSeconds));
     framesSinceHeaderUpdate = 0;

@@ -81,11 +81,10 @@ private:
     juce::uint32 lastPruneMs = 0;
 
     // The open segment, also owned by the disk thread: its file, the writer's stream (owned by
-    // the writer), where its audio data starts, its length and header-update state.
+    // the writer), its length and header-update state.
     const HeaderUpdates headerUpdates;
     juce::File currentFile;
     juce::FileOutputStream* stream = nullptr;
-    juce::int64 dataStart = 0;
     juce::int64 fileLength = 0;
     juce::int64 headerUpdateFrames = 0;
     juce::int64 framesSinceHeaderUpdate = 0;

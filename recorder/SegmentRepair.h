@@ -4,9 +4,9 @@
 
 namespace quillon
 {
-// After a failed write (a full disk), the WAV writer's header counts frames that never reached
-// the disk. Makes a closed segment file agree with what it really holds: cuts it to whole frames
-// and rewrites the RIFF and data sizes, or deletes it when no frame made it. `dataStart` is where
-// the audio data begins; the data chunk's header is the 8 bytes before it.
-void keepOnlyFramesOnDisk (const juce::File& file, juce::int64 dataStart, int bytesPerFrame);
+// After a failed write (a full disk) the WAV writer's header is unreliable: it counts frames that
+// never reached the disk, and its last rewrite can be cut off after the first bytes. Makes a
+// closed stereo segment file agree with what it really holds: a fresh header of its format for
+// the whole frames on disk, the file cut to them; or no file, when no frame made it.
+void keepOnlyFramesOnDisk (const juce::File& file, double sampleRate, int bitsPerSample);
 } // namespace quillon

@@ -66,7 +66,8 @@ TEST (DiskFaults, AFullDiskKeepsWhatFitsInAConsistentFileAndRecordingResumesWhen
     const auto full = files[0];
     const auto juceView = readWithJuce (full);
     const auto soxView = readWithSox (full);
-    ASSERT_TRUE (juceView.has_value() && soxView.has_value());
+    ASSERT_TRUE (juceView.has_value()) << "the framework's reader refuses the file";
+    ASSERT_TRUE (soxView.has_value()) << "sox refuses the file";
     EXPECT_GT (juceView->frames, 3 * 48000);
     EXPECT_LT (juceView->frames, 4 * 48000);
     EXPECT_EQ (full.getSize(), 104 + juceView->frames * 6) << "the header must count what is on disk";
