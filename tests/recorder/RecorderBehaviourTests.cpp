@@ -178,17 +178,17 @@ TEST (Recorder, AnUnusableBitDepthLeavesNoFileAndAValidOneResumesRecording)
 
 TEST (Recorder, InstancesRecordingIntoOneFolderNeverShareAFile)
 {
-    // At 1000 Hz a segment is 30000 frames: each recorder opens seven files within a second or
-    // so, all at the same time stamps.
-    constexpr int instances = 4;
-    constexpr juce::int64 perInstance = 200000, spacing = 250000;
+    // At 100 Hz a segment is 3000 frames: each recorder opens thirty files within a second or
+    // so, all at the same time stamps, so the names they pick clash all the time.
+    constexpr int instances = 8, segmentsEach = 30;
+    constexpr juce::int64 segment = 3000, perInstance = segment * segmentsEach, spacing = 100000;
     const auto folder = makeScratchFolder ("shared");
     {
         std::vector<std::unique_ptr<DiskRecorder>> recorders;
         for (int i = 0; i < instances; ++i)
         {
             recorders.push_back (std::make_unique<DiskRecorder>());
-            recorders.back()->setSampleRate (1000.0);
+            recorders.back()->setSampleRate (100.0);
             recorders.back()->setFolder (folder);
         }
         for (auto& r : recorders)
@@ -199,7 +199,7 @@ TEST (Recorder, InstancesRecordingIntoOneFolderNeverShareAFile)
             ASSERT_TRUE (waitUntilDrained (*r));
     }
 
-    // Every file is one recorder's run from one of its segment starts; together they are all.
+    // Every file is one segment of one recorder; together they are all of them.
     std::set<juce::int64> starts;
     for (const auto& file : folder.findChildFiles (juce::File::findFiles, false))
     {
@@ -207,11 +207,10 @@ TEST (Recorder, InstancesRecordingIntoOneFolderNeverShareAFile)
         ASSERT_TRUE (view.has_value()) << file.getFileName();
         ASSERT_GT (view->frames, 0);
         const auto first = (juce::int64) std::llround (view->audio.getSample (0, 0) * (float) (1 << 21)) - 1;
-        const auto offset = first % spacing;
-        EXPECT_EQ (offset % 30000, 0) << file.getFileName();
-        EXPECT_EQ (view->frames, juce::jmin ((juce::int64) 30000, perInstance - offset)) << file.getFileName();
+        EXPECT_EQ ((first % spacing) % segment, 0) << file.getFileName();
+        EXPECT_EQ (view->frames, segment) << file.getFileName();
         EXPECT_TRUE (holdsSignature (*view, first)) << file.getFileName();
         EXPECT_TRUE (starts.insert (first).second) << "two files start at frame " << first;
     }
-    EXPECT_EQ (starts.size(), (size_t) instances * 7);
+    EXPECT_EQ (starts.size(), (size_t) instances * segmentsEach);
 }
