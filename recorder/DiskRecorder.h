@@ -20,6 +20,8 @@ public:
     };
 
     explicit DiskRecorder (HeaderUpdates headerUpdates = HeaderUpdates::periodic);
+    // Stops the thread, which first writes what is still queued (for up to a second), then
+    // finishes the last segment file.
     ~DiskRecorder() override;
 
     void run() override;
@@ -46,8 +48,9 @@ public:
     static constexpr int queueCapacity = 0x100000;
     static constexpr int chunkFrames = 8192;
     static constexpr double segmentSeconds = 30.0;
-    // Header updates come after this much audio, or this long after unwritten-to-header frames
-    // arrived: with the queue's poll on top, a crash costs less than a second of the open file.
+    // The open segment's header is updated after this much new audio, or this long after its last
+    // update while new frames wait for one: with the queue's poll on top, a crash costs the open
+    // file less than a second.
     static constexpr double headerUpdateSeconds = 0.5;
 
 private:

@@ -1,5 +1,5 @@
 // Disk faults while audio keeps arriving: a full disk, a read-only folder, a folder deleted under
-// the recorder. The queue keeps draining (pushSignature would fail otherwise), only the audio the
+// the recorder. The queue keeps draining (pushAndDrain would fail otherwise), only the audio the
 // fault itself swallows is lost, no empty files are left, and recording resumes by itself.
 #include "RecorderTestSupport.h"
 #include "support/TestSignals.h"
@@ -57,8 +57,7 @@ TEST (DiskFaults, AFullDiskKeepsWhatFitsInAConsistentFileAndRecordingResumesWhen
     recorder.setSampleRate (48000.0);
     recorder.setFolder (folder);
     // Six seconds of 24-bit stereo at 48 kHz are 1.7 MB: the disk is full after about 3.6.
-    ASSERT_TRUE (pushSignature (recorder, 0, 6 * 48000));
-    ASSERT_TRUE (waitUntilDrained (recorder));
+    ASSERT_TRUE (pushAndDrain (recorder, 0, 6 * 48000));
 
     auto files = segmentFiles (folder);
     ASSERT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 1) << "files were left behind";
@@ -78,8 +77,7 @@ TEST (DiskFaults, AFullDiskKeepsWhatFitsInAConsistentFileAndRecordingResumesWhen
 
     // Room again, without anything else happening: the next audio is recorded whole.
     ASSERT_TRUE (disk.remount (0, "size=16m"));
-    ASSERT_TRUE (pushSignature (recorder, 500000, 2 * 48000));
-    ASSERT_TRUE (waitUntilDrained (recorder));
+    ASSERT_TRUE (pushAndDrain (recorder, 500000, 2 * 48000));
     owned.reset();
 
     files = segmentFiles (folder);
@@ -100,13 +98,11 @@ TEST (DiskFaults, AReadOnlyFolderGetsNoFilesAndRecordingResumesOnceItIsWritable)
         DiskRecorder recorder;
         recorder.setSampleRate (48000.0);
         recorder.setFolder (folder);
-        ASSERT_TRUE (pushSignature (recorder, 0, 48000));
-        ASSERT_TRUE (waitUntilDrained (recorder));
+        ASSERT_TRUE (pushAndDrain (recorder, 0, 48000));
         EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 0);
 
         ASSERT_TRUE (disk.remount (0, ""));
-        ASSERT_TRUE (pushSignature (recorder, 48000, 48000));
-        ASSERT_TRUE (waitUntilDrained (recorder));
+        ASSERT_TRUE (pushAndDrain (recorder, 48000, 48000));
     }
 
     const auto files = segmentFiles (folder);
@@ -121,13 +117,11 @@ TEST (DiskFaults, AFolderDeletedWhileRecordingIsRecreatedForTheNextAudio)
         DiskRecorder recorder;
         recorder.setSampleRate (48000.0);
         recorder.setFolder (folder);
-        ASSERT_TRUE (pushSignature (recorder, 0, 48000));
-        ASSERT_TRUE (waitUntilDrained (recorder));
+        ASSERT_TRUE (pushAndDrain (recorder, 0, 48000));
         ASSERT_EQ (segmentFiles (folder).size(), 1);
 
         ASSERT_TRUE (folder.deleteRecursively());
-        ASSERT_TRUE (pushSignature (recorder, 48000, 48000));
-        ASSERT_TRUE (waitUntilDrained (recorder));
+        ASSERT_TRUE (pushAndDrain (recorder, 48000, 48000));
     }
 
     const auto files = segmentFiles (folder);

@@ -55,14 +55,11 @@ TEST (Recorder, SameFolderRequestStillClosesTheFileAndANewDepthWaitsForTheNextFi
         DiskRecorder recorder;
         recorder.setSampleRate (48000.0);
         recorder.setFolder (folder);
-        ASSERT_TRUE (pushSignature (recorder, 0, 3000));
-        ASSERT_TRUE (waitUntilDrained (recorder));
+        ASSERT_TRUE (pushAndDrain (recorder, 0, 3000));
         recorder.bitDepth = 16;
-        ASSERT_TRUE (pushSignature (recorder, 3000, 2000));
-        ASSERT_TRUE (waitUntilDrained (recorder));
+        ASSERT_TRUE (pushAndDrain (recorder, 3000, 2000));
         recorder.setFolder (folder);
-        ASSERT_TRUE (pushSignature (recorder, 5000, 4000));
-        ASSERT_TRUE (waitUntilDrained (recorder));
+        ASSERT_TRUE (pushAndDrain (recorder, 5000, 4000));
     }
 
     const auto files = segmentFiles (folder);
@@ -78,19 +75,16 @@ TEST (Recorder, ANewRateStartsANewFileWhileTheSameOrAnUnusableRateChangesNothing
         DiskRecorder recorder;
         recorder.setSampleRate (48000.0);
         recorder.setFolder (folder);
-        ASSERT_TRUE (pushSignature (recorder, 0, 3000));
-        ASSERT_TRUE (waitUntilDrained (recorder));
+        ASSERT_TRUE (pushAndDrain (recorder, 0, 3000));
 
         for (double ignored : { 48000.0, 0.0, -44100.0, 0.5, 1.0e12, std::numeric_limits<double>::quiet_NaN(),
                                 std::numeric_limits<double>::infinity() })
             recorder.setSampleRate (ignored);
         EXPECT_EQ (recorder.sampleRate.load(), 48000.0);
-        ASSERT_TRUE (pushSignature (recorder, 3000, 3000));
-        ASSERT_TRUE (waitUntilDrained (recorder));
+        ASSERT_TRUE (pushAndDrain (recorder, 3000, 3000));
 
         recorder.setSampleRate (44100.0);
-        ASSERT_TRUE (pushSignature (recorder, 6000, 3000));
-        ASSERT_TRUE (waitUntilDrained (recorder));
+        ASSERT_TRUE (pushAndDrain (recorder, 6000, 3000));
     }
 
     const auto files = segmentFiles (folder);
@@ -121,8 +115,7 @@ TEST (Recorder, OpenSegmentHeaderFollowsTheWrittenFrames)
     DiskRecorder recorder;
     recorder.setSampleRate (48000.0);
     recorder.setFolder (folder);
-    ASSERT_TRUE (pushSignature (recorder, 0, 30000));
-    ASSERT_TRUE (waitUntilDrained (recorder));
+    ASSERT_TRUE (pushAndDrain (recorder, 0, 30000));
 
     ASSERT_TRUE (waitFor ([&] { return segmentFiles (folder).size() == 1; }));
     const auto file = segmentFiles (folder)[0];
@@ -141,12 +134,10 @@ TEST (Recorder, WithNoFolderConsumesEverythingAndWritesNothing)
     {
         DiskRecorder recorder;
         recorder.setFolder (recorded);
-        ASSERT_TRUE (pushSignature (recorder, 0, 1000));
-        ASSERT_TRUE (waitUntilDrained (recorder));
+        ASSERT_TRUE (pushAndDrain (recorder, 0, 1000));
         recorder.setFolder ({});
-        // Well over the queue's capacity: pushSignature fails if the queue stops draining.
-        ASSERT_TRUE (pushSignature (recorder, 1000, 3 * (juce::int64) DiskRecorder::queueCapacity, 4096));
-        ASSERT_TRUE (waitUntilDrained (recorder));
+        // Well over the queue's capacity: pushAndDrain fails if the queue stops draining.
+        ASSERT_TRUE (pushAndDrain (recorder, 1000, 3 * (juce::int64) DiskRecorder::queueCapacity, 4096));
         EXPECT_EQ (recorder.getFolder(), juce::File());
     }
 
@@ -162,13 +153,11 @@ TEST (Recorder, AnUnusableBitDepthLeavesNoFileAndAValidOneResumesRecording)
         DiskRecorder recorder;
         recorder.bitDepth = 20;
         recorder.setFolder (folder);
-        ASSERT_TRUE (pushSignature (recorder, 0, 50000));
-        ASSERT_TRUE (waitUntilDrained (recorder));
+        ASSERT_TRUE (pushAndDrain (recorder, 0, 50000));
         EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 0) << "the empty files were left behind";
 
         recorder.bitDepth = 32;
-        ASSERT_TRUE (pushSignature (recorder, 50000, 20000));
-        ASSERT_TRUE (waitUntilDrained (recorder));
+        ASSERT_TRUE (pushAndDrain (recorder, 50000, 20000));
     }
 
     const auto files = segmentFiles (folder);

@@ -118,8 +118,7 @@ TEST (RetentionPass, RunsEveryFewSecondsOnTheCurrentFolderOnlyAndSparesTheOpenSe
     // Audio pushed after a request is taken only once the request is adopted.
     for (auto* r : { &moving, &stopping })
     {
-        ASSERT_TRUE (pushSignature (*r, 0, 100));
-        ASSERT_TRUE (waitUntilDrained (*r));
+        ASSERT_TRUE (pushAndDrain (*r, 0, 100));
     }
     const auto leftLater = plant (left, "Quillon_later.wav", 90 * minutes, now);
     const auto offLater = plant (off, "Quillon_later.wav", 90 * minutes, now);

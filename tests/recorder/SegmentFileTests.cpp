@@ -36,8 +36,7 @@ TEST_P (FullSegments, HoldExactlyThirtySecondsAndCarryPushesAcrossTheCut)
         recorder.setSampleRate (rate);
         recorder.setFolder (folder);
         // 4099 divides neither segment length, so one push is split over the two files.
-        ASSERT_TRUE (pushSignature (recorder, 0, total, 4099));
-        ASSERT_TRUE (waitUntilDrained (recorder));
+        ASSERT_TRUE (pushAndDrain (recorder, 0, total, 4099));
     }
 
     const auto files = segmentFiles (folder);
@@ -67,21 +66,18 @@ TEST (SegmentNames, AreTheLocalTimeStampWithABracketedNumberOnAClash)
         twoTaken.getChildFile (name).create();
         twoTaken.getChildFile (name.replace (".wav", "(2).wav")).create();
     }
-    const auto before = [] (const juce::File& folder) { return folder.findChildFiles (juce::File::findFiles, false); };
-    const auto takenInPlain = before (plainTaken);
-    const auto takenInTwo = before (twoTaken);
+    const auto takenInPlain = plainTaken.findChildFiles (juce::File::findFiles, false);
+    const auto takenInTwo = twoTaken.findChildFiles (juce::File::findFiles, false);
 
     {
         DiskRecorder recorder;
         recorder.setFolder (plainTaken);
-        ASSERT_TRUE (pushSignature (recorder, 0, 1000));
-        ASSERT_TRUE (waitUntilDrained (recorder));
+        ASSERT_TRUE (pushAndDrain (recorder, 0, 1000));
         recorder.setFolder (twoTaken);
-        ASSERT_TRUE (pushSignature (recorder, 1000, 1000));
-        ASSERT_TRUE (waitUntilDrained (recorder));
+        ASSERT_TRUE (pushAndDrain (recorder, 1000, 1000));
     }
 
-    const auto newFile = [] (const juce::File& folder, const juce::Array<juce::File>& taken)
+    const auto addedFiles = [] (const juce::File& folder, const juce::Array<juce::File>& taken)
     {
         juce::Array<juce::File> added;
         for (const auto& f : folder.findChildFiles (juce::File::findFiles, false))
@@ -89,8 +85,8 @@ TEST (SegmentNames, AreTheLocalTimeStampWithABracketedNumberOnAClash)
                 added.add (f);
         return added;
     };
-    const auto inPlain = newFile (plainTaken, takenInPlain);
-    const auto inTwo = newFile (twoTaken, takenInTwo);
+    const auto inPlain = addedFiles (plainTaken, takenInPlain);
+    const auto inTwo = addedFiles (twoTaken, takenInTwo);
     ASSERT_EQ (inPlain.size(), 1);
     ASSERT_EQ (inTwo.size(), 1);
 

@@ -47,6 +47,12 @@ inline bool waitUntilDrained (DiskRecorder& recorder, int timeoutMs = 20000)
 // than letting a block drop. False when the queue did not drain for seconds (a stuck disk thread).
 bool pushSignature (DiskRecorder& recorder, juce::int64 first, juce::int64 count, int blockSize = 512);
 
+// pushSignature, then waits until the disk thread has taken everything.
+inline bool pushAndDrain (DiskRecorder& recorder, juce::int64 first, juce::int64 count, int blockSize = 512)
+{
+    return pushSignature (recorder, first, count, blockSize) && waitUntilDrained (recorder);
+}
+
 // How many of frames [offset, offset + count) of the audio differ from the signature frames from
 // `first` on by more than one quantisation step of the bit depth (any difference, for 32-bit
 // float); the first such frame is reported through firstBad.
