@@ -1,7 +1,27 @@
 #include "recorder/DiskRecorder.h"
+#include "recorder/RetentionPass.h"
+#include "recorder/SegmentNaming.h"
+#include "recorder/SegmentRepair.h"
 
-DiskRecorder::DiskRecorder()
-    : juce::Thread ("Quillon disk")
+namespace
+{
+constexpr int streamBufferBytes = 32768;
+constexpr int idleWaitMs = 50;
+constexpr juce::uint32 pruneIntervalMs = 5000;
+// What is still queued when the thread is stopped goes to disk, for at most this long.
+constexpr juce::uint32 finalDrainMs = 1000;
+
+// Every recorder of the process picks and creates its file names under this lock, so instances
+// recording into one folder within the same second get distinct files.
+juce::CriticalSection& segmentCreationLock()
+{
+    static juce::CriticalSection lock;
+    return lock;
+}
+} // namespace
+
+DiskRecorder::DiskRecorder (HeaderUpdates updates)
+    : juce::Thread ("Quillon disk"), headerUpdates (updates)
 {
     fifoBuffer.setSize (2, queueCapacity);
     fifoBuffer.clear();
@@ -51,7 +71,8 @@ juce::File DiskRecorder::getFolder() const
 
 void DiskRecorder::setSampleRate (double newRate)
 {
-    if (! (newRate > 0.0))
+    // The WAV header holds the rate as a 32-bit whole number of Hz.
+    if (! (newRate >= 1.0 && newRate < 2147483648.0))
         return;
     if (newRate != sampleRate.load())
     {
@@ -60,39 +81,208 @@ void DiskRecorder::setSampleRate (double newRate)
     }
 }
 
+int DiskRecorder::getNumQueuedFrames() const noexcept
+{
+    return fifo.getNumReady();
+}
+
 void DiskRecorder::closeFile()
 {
+    // Data still buffered goes out first, so a disk that fills up right now is noticed and the
+    // file repaired, rather than left to a header rewrite that cannot succeed.
+    if (writer != nullptr)
+    {
+        writer->flush();
+        writeFailed = writeFailed || stream->getStatus().failed();
+    }
+
+    const double rate = writer != nullptr ? writer->getSampleRate() : 0.0;
+    const int bits = writer != nullptr ? writer->getBitsPerSample() : 0;
     writer.reset();
+    stream = nullptr;
+
+    if (writeFailed && currentFile != juce::File())
+        quillon::keepOnlyFramesOnDisk (currentFile, rate, bits);
+
+    currentFile = juce::File();
+    writeFailed = false;
     samplesInFile = 0;
+    framesSinceHeaderUpdate = 0;
 }
 
 void DiskRecorder::openNewFile()
 {
     closeFile();
+
+    if (currentFolder == juce::File() || ! currentFolder.createDirectory())
+        return;
+
+    const double rate = sampleRate.load();
+    const int depth = bitDepth.load();
+
+    juce::File file;
+    std::unique_ptr<juce::FileOutputStream> out;
+    {
+        const juce::ScopedLock sl (segmentCreationLock());
+        file = quillon::timeStampedWavFile (currentFolder, juce::Time::getCurrentTime());
+        out = std::make_unique<juce::FileOutputStream> (file, streamBufferBytes);
+    }
+    if (out->failedToOpen())
+        return;
+
+    auto* const rawStream = out.get();
+    std::unique_ptr<juce::AudioFormatWriter> made (juce::WavAudioFormat().createWriterFor (
+        rawStream, rate, juce::AudioChannelSet::stereo(), depth, {}, 0));
+    if (made == nullptr)
+    {
+        // An unusable bit depth, say: the empty file must not stay behind.
+        out.reset();
+        file.deleteFile();
+        return;
+    }
+    out.release(); // the writer owns the stream now
+
+    // The header goes to disk at once, so even a file cut short before its first update is a
+    // valid WAV file. A disk too full to take it gets no file at all.
+    made->flush();
+    if (rawStream->getStatus().failed())
+    {
+        made.reset();
+        file.deleteFile();
+        return;
+    }
+
+    writer = std::move (made);
+    stream = rawStream;
+    currentFile = file;
+    fileLength = (juce::int64) (rate * segmentSeconds);
+    headerUpdateFrames = juce::jmax ((juce::int64) 1, (juce::int64) (rate * headerUpdateSeconds));
+    framesSinceHeaderUpdate = 0;
+    lastHeaderUpdateMs = juce::Time::getMillisecondCounter();
 }
 
 void DiskRecorder::pruneOldFiles()
 {
+    quillon::pruneSegmentFiles (currentFolder, keepMinutes.load(), juce::Time::currentTimeMillis(),
+                                writer != nullptr ? currentFile : juce::File());
+}
+
+void DiskRecorder::writeChunk (const juce::AudioBuffer<float>& scratch, int numFrames)
+{
+    // Where an open file can be deleted (with its folder, say), what follows would go nowhere:
+    // the next frames start a new segment instead, recreating the folder.
+    if (writer != nullptr && ! currentFile.existsAsFile())
+        closeFile();
+
+    for (int done = 0; done < numFrames;)
+    {
+        if (writer == nullptr || samplesInFile >= fileLength)
+        {
+            openNewFile();
+            if (writer == nullptr)
+                return; // the rest of the chunk is lost; the next chunk tries again
+        }
+
+        const int piece = (int) juce::jmin ((juce::int64) (numFrames - done), fileLength - samplesInFile);
+        const float* channels[] = { scratch.getReadPointer (0, done), scratch.getReadPointer (1, done) };
+        if (! writer->writeFromFloatArrays (channels, 2, piece))
+        {
+            // A full disk: finish the file with what really reached it. The next chunk starts a
+            // new one, so recording resumes by itself once there is room again.
+            writeFailed = true;
+            closeFile();
+            return;
+        }
+        samplesInFile += piece;
+        framesSinceHeaderUpdate += piece;
+        done += piece;
+    }
+}
+
+void DiskRecorder::updateHeaderIfDue()
+{
+    if (writer == nullptr || framesSinceHeaderUpdate == 0 || headerUpdates != HeaderUpdates::periodic)
+        return;
+
+    const auto now = juce::Time::getMillisecondCounter();
+    if (framesSinceHeaderUpdate < headerUpdateFrames && now - lastHeaderUpdateMs < (juce::uint32) (headerUpdateSeconds * 1000.0))
+        return;
+
+    // Rewrites the header for the frames so far and hands the buffered data to the system, so a
+    // killed process leaves a file that plays up to here.
+    writer->flush();
+    framesSinceHeaderUpdate = 0;
+    lastHeaderUpdateMs = now;
+    if (stream->getStatus().failed())
+    {
+        writeFailed = true;
+        closeFile();
+    }
+}
+
+bool DiskRecorder::takeChunk (juce::AudioBuffer<float>& scratch)
+{
+    // The ready count is read before the request is taken: any frame pushed after a setFolder
+    // returned is then written only after the old file was closed.
+    const int ready = fifo.getNumReady();
+
+    if (reopenRequested.exchange (false))
+    {
+        closeFile();
+        const juce::ScopedLock sl (folderLock);
+        currentFolder = pendingFolder;
+    }
+
+    if (ready == 0)
+        return false;
+
+    int start1, size1, start2, size2;
+    fifo.prepareToRead (juce::jmin (ready, chunkFrames), start1, size1, start2, size2);
+    // Plain pointer copies: the queue buffer's clear flag belongs to the audio thread.
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const float* source = fifoBuffer.getReadPointer (ch);
+        float* target = scratch.getWritePointer (ch);
+        juce::FloatVectorOperations::copy (target, source + start1, size1);
+        if (size2 > 0)
+            juce::FloatVectorOperations::copy (target + size1, source + start2, size2);
+    }
+
+    if (currentFolder != juce::File())
+        writeChunk (scratch, size1 + size2);
+
+    // Written or not, the chunk leaves the queue.
+    fifo.finishedRead (size1 + size2);
+    return true;
+}
+
+void DiskRecorder::retentionTick()
+{
+    const auto now = juce::Time::getMillisecondCounter();
+    if (now - lastPruneMs > pruneIntervalMs)
+    {
+        lastPruneMs = now;
+        if (currentFolder != juce::File())
+            pruneOldFiles();
+    }
 }
 
 void DiskRecorder::run()
 {
-    // Until segment files are written, the queue is drained so that it never fills.
+    juce::AudioBuffer<float> scratch (2, chunkFrames);
+
     while (! threadShouldExit())
     {
-        if (reopenRequested.exchange (false))
-        {
-            closeFile();
-            const juce::ScopedLock sl (folderLock);
-            currentFolder = pendingFolder;
-        }
+        // A backlog is drained at full speed; an empty queue is polled (push never signals).
+        if (! takeChunk (scratch))
+            wait (idleWaitMs);
+        updateHeaderIfDue();
+        retentionTick();
+    }
 
-        const int ready = fifo.getNumReady();
-        if (ready == 0)
-        {
-            wait (50);
-            continue;
-        }
-        fifo.finishedRead (juce::jmin (ready, 8192));
+    // Frames captured before the stop still belong in the last segment file.
+    const auto start = juce::Time::getMillisecondCounter();
+    while (juce::Time::getMillisecondCounter() - start < finalDrainMs && takeChunk (scratch))
+    {
     }
 }

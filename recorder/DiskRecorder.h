@@ -10,7 +10,18 @@
 class DiskRecorder : public juce::Thread
 {
 public:
-    DiskRecorder();
+    // Whether the open segment's header is brought up to date while it is being written, so that
+    // a file cut short by a crash still plays up to its last half second, or only when it is
+    // closed (which exists to measure what the updates cost).
+    enum class HeaderUpdates
+    {
+        periodic,
+        onCloseOnly
+    };
+
+    explicit DiskRecorder (HeaderUpdates headerUpdates = HeaderUpdates::periodic);
+    // Stops the thread, which first writes what is still queued (for up to a second), then
+    // finishes the last segment file.
     ~DiskRecorder() override;
 
     void run() override;
@@ -20,21 +31,39 @@ public:
     void push (const float* left, const float* right, int numSamples) noexcept;
 
     // Any thread but the audio thread. An empty File switches background recording off. Always
-    // closes the open segment file, even when the folder is unchanged.
+    // closes the open segment file, even when the folder is unchanged. Frames pushed after the
+    // call returns never go into the file that was open.
     void setFolder (const juce::File& folder);
     juce::File getFolder() const;
 
-    // A rate that is not greater than 0 is ignored; a different one starts a new file.
+    // A rate a WAV file cannot state (below 1 Hz, not finite, beyond 32 bits) is ignored; a
+    // different one starts a new file.
     void setSampleRate (double newRate);
+
+    // Frames waiting for the disk thread, at this instant. Any thread.
+    int getNumQueuedFrames() const noexcept;
 
     std::atomic<int> bitDepth { 24 };
 
     static constexpr int queueCapacity = 0x100000;
+    static constexpr int chunkFrames = 8192;
+    static constexpr double segmentSeconds = 30.0;
+    // The open segment's header is updated after this much new audio, or this long after its last
+    // update while new frames wait for one: with the queue's poll on top, a crash costs the open
+    // file less than a second.
+    static constexpr double headerUpdateSeconds = 0.5;
 
 private:
     void closeFile();
     void openNewFile();
     void pruneOldFiles();
+
+    // One turn's share of the queue: adopts a requested folder, then writes (or, with recording
+    // off, discards) up to chunkFrames ready frames. False when nothing was ready.
+    bool takeChunk (juce::AudioBuffer<float>& scratch);
+    void writeChunk (const juce::AudioBuffer<float>& scratch, int numFrames);
+    void updateHeaderIfDue();
+    void retentionTick();
 
     juce::AbstractFifo fifo { queueCapacity };
     juce::AudioBuffer<float> fifoBuffer;
@@ -53,6 +82,17 @@ private:
     juce::File currentFolder;
     juce::int64 samplesInFile = 0;
     juce::uint32 lastPruneMs = 0;
+
+    // The open segment, also owned by the disk thread: its file, the writer's stream (owned by
+    // the writer), its length and header-update state.
+    const HeaderUpdates headerUpdates;
+    juce::File currentFile;
+    juce::FileOutputStream* stream = nullptr;
+    juce::int64 fileLength = 0;
+    juce::int64 headerUpdateFrames = 0;
+    juce::int64 framesSinceHeaderUpdate = 0;
+    juce::uint32 lastHeaderUpdateMs = 0;
+    bool writeFailed = false;
 
     JUCE_DECLARE_NON_COPYABLE (DiskRecorder)
     JUCE_DECLARE_NON_MOVEABLE (DiskRecorder)

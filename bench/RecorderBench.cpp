@@ -1,0 +1,214 @@
+// The disk thread's throughput (48 kHz, 24-bit stereo) as a multiple of real time, beside the
+// framework's ThreadedWriter writing the same audio to the same disk in the same run, and with
+// the open segment's periodic header update switched off (its cost). Then a soak: ten minutes
+// of 192 kHz audio pushed in 32-frame blocks at eight times real time, every frame checked.
+#include "recorder/DiskRecorder.h"
+#include "support/TestSignals.h"
+#include "tests/recorder/SegmentReading.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+constexpr double rate = 48000.0;
+constexpr int blockFrames = 4096;
+constexpr juce::int64 framesPerRun = (juce::int64) (300 * rate); // five minutes of audio
+
+double secondsSince (Clock::time_point start)
+{
+    return std::chrono::duration<double> (Clock::now() - start).count();
+}
+
+// Noise-like audio that 24-bit conversion cannot make trivially compressible or constant.
+juce::AudioBuffer<float> sourceAudio()
+{
+    juce::AudioBuffer<float> audio (2, 1 << 16);
+    juce::Random random (1);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int k = 0; k < audio.getNumSamples(); ++k)
+            audio.setSample (ch, k, 0.5f * std::sin (0.013f * (float) k + (float) ch) + 0.1f * (random.nextFloat() - 0.5f));
+    return audio;
+}
+
+// Frames [done, done + n) of the endless source, as channel pointers.
+struct Block
+{
+    const float* channels[2];
+};
+
+Block blockAt (const juce::AudioBuffer<float>& audio, juce::int64 done)
+{
+    const int offset = (int) (done % (audio.getNumSamples() - blockFrames));
+    return { { audio.getReadPointer (0, offset), audio.getReadPointer (1, offset) } };
+}
+
+// Seconds the disk thread needs for framesPerRun frames: from its first chunk (its idle poll
+// before that is not throughput) to the last segment file finished.
+double timeDiskRecorder (DiskRecorder::HeaderUpdates updates, const juce::AudioBuffer<float>& audio, const juce::File& folder)
+{
+    auto recorder = std::make_unique<DiskRecorder> (updates);
+    recorder->setSampleRate (rate);
+    recorder->setFolder (folder);
+
+    const auto room = [&] { return DiskRecorder::queueCapacity - 1 - recorder->getNumQueuedFrames() >= blockFrames; };
+    juce::int64 done = 0;
+    while (room())
+    {
+        const auto b = blockAt (audio, done);
+        recorder->push (b.channels[0], b.channels[1], blockFrames);
+        done += blockFrames;
+    }
+    const int filled = recorder->getNumQueuedFrames();
+    while (recorder->getNumQueuedFrames() >= filled)
+        std::this_thread::yield();
+
+    const auto start = Clock::now();
+    while (done < framesPerRun)
+    {
+        if (! room())
+        {
+            std::this_thread::yield();
+            continue;
+        }
+        const auto b = blockAt (audio, done);
+        recorder->push (b.channels[0], b.channels[1], blockFrames);
+        done += blockFrames;
+    }
+    while (recorder->getNumQueuedFrames() > 0)
+        std::this_thread::yield();
+    recorder.reset();
+    return secondsSince (start);
+}
+
+double timeThreadedWriter (const juce::AudioBuffer<float>& audio, const juce::File& folder)
+{
+    juce::TimeSliceThread thread ("ThreadedWriter");
+    thread.startThread();
+    auto* stream = new juce::FileOutputStream (folder.getChildFile ("threaded.wav"), 32768);
+    auto* writer = juce::WavAudioFormat().createWriterFor (stream, rate, juce::AudioChannelSet::stereo(), 24, {}, 0);
+    auto threaded = std::make_unique<juce::AudioFormatWriter::ThreadedWriter> (writer, thread, DiskRecorder::queueCapacity);
+
+    const auto start = Clock::now();
+    for (juce::int64 done = 0; done < framesPerRun;)
+    {
+        const auto b = blockAt (audio, done);
+        if (threaded->write (b.channels, blockFrames))
+            done += blockFrames;
+        else
+            std::this_thread::yield();
+    }
+    threaded.reset(); // writes what is left and finishes the file
+    return secondsSince (start);
+}
+
+void DiskThroughput48k24bit (benchmark::State& state)
+{
+    const auto audio = sourceAudio();
+    double periodic = 0.0, onClose = 0.0, threaded = 0.0;
+    int rounds = 0;
+    for (auto _ : state)
+    {
+        // Each round runs all three in a rotating order, each into a fresh folder.
+        for (int k = 0; k < 3; ++k)
+        {
+            const auto folder = quillon::test::makeScratchFolder ("throughput");
+            switch ((k + rounds) % 3)
+            {
+                case 0: periodic += timeDiskRecorder (DiskRecorder::HeaderUpdates::periodic, audio, folder); break;
+                case 1: onClose += timeDiskRecorder (DiskRecorder::HeaderUpdates::onCloseOnly, audio, folder); break;
+                default: threaded += timeThreadedWriter (audio, folder); break;
+            }
+            folder.deleteRecursively();
+        }
+        ++rounds;
+        state.SetIterationTime (periodic / rounds);
+    }
+
+    const double audioSeconds = (double) framesPerRun / rate * rounds;
+    state.counters["recorder_xRealTime"] = audioSeconds / periodic;
+    state.counters["recorderNoHeaderUpdates_xRealTime"] = audioSeconds / onClose;
+    state.counters["threadedWriter_xRealTime"] = audioSeconds / threaded;
+    state.counters["recorder_vs_threadedWriter"] = threaded / periodic;
+    state.counters["headerUpdateCost"] = periodic / onClose;
+}
+
+// Ten minutes of 192 kHz audio in 32-frame blocks at eight times real time. Counters: frames
+// pushed, frames found in the files, frames that differ from what was pushed, files and whether
+// every file but the last holds exactly 30 seconds.
+void Soak192kAt8xRealTime (benchmark::State& state)
+{
+    constexpr double soakRate = 192000.0;
+    constexpr int block = 32;
+    constexpr juce::int64 total = (juce::int64) (600 * soakRate);
+    constexpr double speed = 8.0;
+    const auto segment = (juce::int64) (30 * soakRate);
+
+    for (auto _ : state)
+    {
+        const auto folder = quillon::test::makeScratchFolder ("soak");
+        int maxQueued = 0;
+        {
+            DiskRecorder recorder;
+            recorder.setSampleRate (soakRate);
+            recorder.setFolder (folder);
+            quillon::test::waitUntilDrained (recorder);
+
+            float left[block], right[block];
+            const auto start = Clock::now();
+            for (juce::int64 pushed = 0; pushed < total;)
+            {
+                const auto due = juce::jmin (total, (juce::int64) (secondsSince (start) * soakRate * speed));
+                for (; pushed + block <= due; pushed += block)
+                {
+                    for (int k = 0; k < block; ++k)
+                    {
+                        left[k] = quillon::test::signature (pushed + k, 0);
+                        right[k] = quillon::test::signature (pushed + k, 1);
+                    }
+                    recorder.push (left, right, block);
+                }
+                maxQueued = juce::jmax (maxQueued, recorder.getNumQueuedFrames());
+                std::this_thread::sleep_for (std::chrono::microseconds (500));
+            }
+            quillon::test::waitUntilDrained (recorder, 60000);
+        }
+
+        state.PauseTiming();
+        juce::int64 found = 0, wrong = 0;
+        bool exactSegments = true;
+        const auto files = quillon::test::segmentFiles (folder);
+        for (int i = 0; i < files.size(); ++i)
+        {
+            const auto view = quillon::test::readWithJuce (files[i]);
+            if (! view.has_value())
+            {
+                exactSegments = false;
+                continue;
+            }
+            if (i + 1 < files.size() && view->frames != segment)
+                exactSegments = false;
+            wrong += quillon::test::countSignatureMismatches (*view, found, 0, view->frames);
+            found += view->frames;
+        }
+        folder.deleteRecursively();
+        state.ResumeTiming();
+
+        state.counters["framesPushed"] = (double) total;
+        state.counters["framesInFiles"] = (double) found;
+        state.counters["framesDropped"] = (double) (total - found);
+        state.counters["framesWrong"] = (double) wrong;
+        state.counters["files"] = files.size();
+        state.counters["segmentsExact"] = exactSegments ? 1 : 0;
+        state.counters["maxQueuedSeconds"] = maxQueued / soakRate;
+    }
+}
+} // namespace
+
+BENCHMARK (DiskThroughput48k24bit)->Iterations (3)->UseManualTime()->Unit (benchmark::kSecond);
+BENCHMARK (Soak192kAt8xRealTime)->Iterations (1)->UseRealTime()->Unit (benchmark::kSecond);

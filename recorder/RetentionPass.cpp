@@ -1,0 +1,34 @@
+#include "recorder/RetentionPass.h"
+
+#include <cmath>
+
+namespace quillon
+{
+std::optional<juce::int64> retentionCutoff (juce::int64 nowMs, double keepMinutes)
+{
+    const double keepMs = keepMinutes * 60.0 * 1000.0;
+    if (! std::isfinite (keepMs))
+        return std::nullopt;
+
+    // Far beyond any file time either way, and safe to subtract from the clock.
+    constexpr double bound = 4.0e18;
+    return nowMs - (juce::int64) juce::jlimit (-bound, bound, keepMs);
+}
+
+void pruneSegmentFiles (const juce::File& folder, double keepMinutes, juce::int64 nowMs,
+                        const juce::File& openSegment)
+{
+    const auto cutoff = retentionCutoff (nowMs, keepMinutes);
+    if (! cutoff.has_value())
+        return;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "Quillon*.wav", juce::File::findFiles))
+    {
+        const auto file = entry.getFile();
+        if (! file.getFileName().startsWith ("Quillon") || file == openSegment)
+            continue;
+        if (file.getLastModificationTime().toMilliseconds() < *cutoff)
+            file.deleteFile();
+    }
+}
+} // namespace quillon

@@ -1,0 +1,41 @@
+#include "RecorderTestSupport.h"
+#include "support/TestSignals.h"
+
+namespace quillon::test
+{
+::testing::AssertionResult holdsSignature (const WavView& view, juce::int64 first, juce::int64 offset, juce::int64 count)
+{
+    if (count < 0)
+        count = view.audio.getNumSamples() - offset;
+    if (view.audio.getNumChannels() != 2 || offset + count > view.audio.getNumSamples())
+        return ::testing::AssertionFailure() << "the audio has " << view.audio.getNumChannels() << " channels and "
+                                             << view.audio.getNumSamples() << " frames, fewer than " << offset + count;
+
+    juce::int64 firstBad = 0;
+    const auto bad = countSignatureMismatches (view, first, offset, count, &firstBad);
+    if (bad > 0)
+        return ::testing::AssertionFailure() << bad << " of " << count << " frames differ from the signature, the first at "
+                                             << firstBad << ": " << view.audio.getSample (0, (int) firstBad) << " instead of "
+                                             << signature (first + firstBad - offset, 0);
+    return ::testing::AssertionSuccess();
+}
+
+void expectSegment (const juce::File& file, double rate, int bits, juce::int64 frames, juce::int64 first)
+{
+    SCOPED_TRACE (file.getFileName().toStdString());
+    const auto juceView = readWithJuce (file);
+    const auto soxView = readWithSox (file);
+    ASSERT_TRUE (juceView.has_value()) << "the framework's reader refuses the file";
+    ASSERT_TRUE (soxView.has_value()) << "sox refuses the file";
+    for (const auto* view : { &*juceView, &*soxView })
+    {
+        EXPECT_EQ (view->channels, 2);
+        EXPECT_EQ (view->rate, rate);
+        EXPECT_EQ (view->bits, bits);
+        EXPECT_EQ (view->isFloat, bits == 32);
+        EXPECT_EQ (view->frames, frames);
+        EXPECT_EQ (view->audio.getNumSamples(), frames);
+        EXPECT_TRUE (holdsSignature (*view, first));
+    }
+}
+} // namespace quillon::test

@@ -1,0 +1,100 @@
+// Segment files as they land on disk: read back with the framework's reader and with sox.
+#include "RecorderTestSupport.h"
+#include "recorder/SegmentNaming.h"
+
+#include <regex>
+
+using namespace quillon::test;
+
+namespace
+{
+struct Format
+{
+    double rate;
+    int bits;
+};
+
+void PrintTo (const Format& f, std::ostream* os)
+{
+    *os << f.rate << " Hz, " << f.bits << " bit";
+}
+
+class FullSegments : public ::testing::TestWithParam<Format>
+{
+};
+} // namespace
+
+TEST_P (FullSegments, HoldExactlyThirtySecondsAndCarryPushesAcrossTheCut)
+{
+    const auto [rate, bits] = GetParam();
+    const auto folder = makeScratchFolder ("segments");
+    const auto length = (juce::int64) (rate * 30.0);
+    const juce::int64 total = length + length / 3;
+    {
+        DiskRecorder recorder;
+        recorder.bitDepth = bits;
+        recorder.setSampleRate (rate);
+        recorder.setFolder (folder);
+        // 4099 divides neither segment length, so one push is split over the two files.
+        ASSERT_TRUE (pushAndDrain (recorder, 0, total, 4099));
+    }
+
+    const auto files = segmentFiles (folder);
+    ASSERT_EQ (files.size(), 2);
+    expectSegment (files[0], rate, bits, length, 0);
+    expectSegment (files[1], rate, bits, total - length, length);
+}
+
+INSTANTIATE_TEST_SUITE_P (RatesAndDepths, FullSegments,
+                          ::testing::Values (Format { 44100.0, 16 }, Format { 48000.0, 24 }, Format { 48000.0, 32 },
+                                             Format { 44100.0, 32 }),
+                          [] (const auto& info)
+                          { return std::to_string ((int) info.param.rate) + "Hz" + std::to_string (info.param.bits) + "bit"; });
+
+TEST (SegmentNames, AreTheLocalTimeStampWithABracketedNumberOnAClash)
+{
+    EXPECT_EQ (quillon::timeStampedWavName (juce::Time (2026, 11, 15, 6, 49, 0, 0, true)), "Quillon_20261215_064900.wav");
+
+    // Names for every second around now are taken, so the recorder's file must clash.
+    const auto plainTaken = makeScratchFolder ("plain-taken");
+    const auto twoTaken = makeScratchFolder ("two-taken");
+    const auto now = juce::Time::getCurrentTime();
+    for (int s = -2; s <= 20; ++s)
+    {
+        const auto name = quillon::timeStampedWavName (now + juce::RelativeTime::seconds (s));
+        plainTaken.getChildFile (name).create();
+        twoTaken.getChildFile (name).create();
+        twoTaken.getChildFile (name.replace (".wav", "(2).wav")).create();
+    }
+    const auto takenInPlain = plainTaken.findChildFiles (juce::File::findFiles, false);
+    const auto takenInTwo = twoTaken.findChildFiles (juce::File::findFiles, false);
+
+    {
+        DiskRecorder recorder;
+        recorder.setFolder (plainTaken);
+        ASSERT_TRUE (pushAndDrain (recorder, 0, 1000));
+        recorder.setFolder (twoTaken);
+        ASSERT_TRUE (pushAndDrain (recorder, 1000, 1000));
+    }
+
+    const auto addedFiles = [] (const juce::File& folder, const juce::Array<juce::File>& taken)
+    {
+        juce::Array<juce::File> added;
+        for (const auto& f : folder.findChildFiles (juce::File::findFiles, false))
+            if (! taken.contains (f))
+                added.add (f);
+        return added;
+    };
+    const auto inPlain = addedFiles (plainTaken, takenInPlain);
+    const auto inTwo = addedFiles (twoTaken, takenInTwo);
+    ASSERT_EQ (inPlain.size(), 1);
+    ASSERT_EQ (inTwo.size(), 1);
+
+    const juce::String stamp ("Quillon_[0-9]{8}_[0-9]{6}");
+    EXPECT_TRUE (std::regex_match (inPlain[0].getFileName().toStdString(), std::regex ((stamp + "\\(2\\)\\.wav").toStdString())))
+        << inPlain[0].getFileName();
+    EXPECT_TRUE (std::regex_match (inTwo[0].getFileName().toStdString(), std::regex ((stamp + "\\(3\\)\\.wav").toStdString())))
+        << inTwo[0].getFileName();
+    expectSegment (inPlain[0], 44100.0, 24, 1000, 0);
+    expectSegment (inTwo[0], 44100.0, 24, 1000, 1000);
+}
