@@ -1,6 +1,6 @@
-// A clip too long for the memory left ends the export silently.
+// A long clip is read out of the loop a piece at a time: exporting it needs no clip-sized memory.
+#include "WavReadBack.h"
 #include "export/ClipExport.h"
-#include "export/ClipFile.h"
 #include "support/AddressSpaceLimit.h"
 #include "support/ProcessorHarness.h"
 
@@ -10,33 +10,21 @@
 
 using namespace quillon::test;
 
-namespace
+TEST (ClipMemoryLimit, AClipLongerThanTheMemoryLeftIsExportedWhole)
 {
-class LongLoop : public ::testing::Test
-{
-protected:
-    ProcessorHarness h { 48000.0, 120.0 }; // 46 MB of loop
-    std::vector<juce::File> dragged;
-
-    void exportWholeLoop()
-    {
-        quillon::exportClip (*h, 0, h.loopLength(), [this] (const juce::File& clip) { dragged.push_back (clip); });
-    }
-};
-
-TEST_F (LongLoop, AClipThatCannotBeAllocatedEndsTheExport)
-{
+    ProcessorHarness h (48000.0, 120.0); // 46 MB of loop
+    h->autoTrim = false;
+    h->recorder.bitDepth = 32;
     h.captureSignature (h.loopLength(), 8192);
+    std::vector<juce::File> dragged;
     {
         const AddressSpaceLimit limit (16 << 20);
         ASSERT_TRUE (limit.applied);
-        exportWholeLoop();
-        EXPECT_TRUE (dragged.empty());
-        EXPECT_FALSE (quillon::clipFolder().exists());
+        quillon::exportClip (*h, 0, h.loopLength(), [&] (const juce::File& clip) { dragged.push_back (clip); });
     }
 
-    // With memory back the same export goes through.
-    exportWholeLoop();
-    EXPECT_EQ (dragged.size(), 1u);
+    ASSERT_EQ (dragged.size(), 1u);
+    const auto content = readWithJuce (dragged[0]);
+    ASSERT_TRUE (content.readable);
+    EXPECT_TRUE (framesMatch (content.frames, h.loopLength(), [] (int k, int ch) { return signature (k, ch); }, 0.0f));
 }
-} // namespace

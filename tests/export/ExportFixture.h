@@ -11,13 +11,13 @@
 
 namespace quillon::test
 {
-// A processor with a loop of 24000 frames at 48 kHz, and the export wired to a drag that only
+// A processor with a loop of 192000 frames (4 s at 48 kHz, longer than one piece the export reads), and the export wired to a drag that only
 // records which files it was handed.
 class ExportFixture : public ::testing::Test
 {
 public:
     static constexpr double rate = 48000.0;
-    static constexpr int loopFrames = 24000;
+    static constexpr int loopFrames = 192000;
 
 protected:
     void exportSelection (int selectionStart, int selectionEnd)
