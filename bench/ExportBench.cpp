@@ -2,6 +2,7 @@
 // beside its floor: a plain sequential write of as many bytes as the clip file holds, measured in
 // alternation in the same iterations. The export's time is how long the message thread is blocked.
 #include "export/ClipExport.h"
+#include "export/ClipFile.h"
 #include "plugin/QuillonProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -68,7 +69,8 @@ void ExportVersusPlainWrite (benchmark::State& state)
 
     juce::File clip;
     const quillon::ClipDrag keep = [&clip] (const juce::File& f) { clip = f; };
-    const auto plainFile = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("quillon-plain-write.bin");
+    // Beside the clips, on the same file system.
+    const auto plainFile = quillon::clipFolder().getChildFile ("plain-write.bin");
     juce::MemoryBlock bytes;
 
     double exportSeconds = 0.0, plainSeconds = 0.0, worstExport = 0.0;

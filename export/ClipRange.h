@@ -15,7 +15,7 @@ struct AbsoluteRange
 // while the record line is at writePosition. Indices left of the line hold the current pass,
 // the others the previous one; a selection that straddles the line is cut at it, so the clip
 // is one stretch of time ending with the newest audio. The range may reach frames the loop no
-// longer (or not yet) holds: copyRegion clamps it.
+// longer (or not yet) holds; readers clamp it to what is there.
 AbsoluteRange absoluteRangeForSelection (juce::int64 writePosition, int loopLength,
                                          int selectionStart, int selectionEnd) noexcept;
 } // namespace quillon
