@@ -3,6 +3,7 @@
 // and starts and stops previews, and a host thread re-prepares. Built with ThreadSanitizer and
 // AddressSanitizer these tests show the accesses are race-free and never touch freed storage.
 #include "plugin/CaptureStorage.h"
+#include "support/AudioThread.h"
 #include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
@@ -13,64 +14,9 @@
 
 using quillon::loadFrame;
 using quillon::loadRelaxed;
+using quillon::test::AudioThread;
+using quillon::test::frameOf;
 using quillon::test::ProcessorHarness;
-
-namespace
-{
-// The audio side: runs blocks of signature audio until told to stop.
-struct AudioThread
-{
-    AudioThread (QuillonProcessor& p, int blockSize)
-        : processor (p), thread ([this, blockSize] { run (blockSize); })
-    {
-    }
-
-    ~AudioThread()
-    {
-        stop = true;
-        thread.join();
-    }
-
-    void run (int blockSize)
-    {
-        juce::MidiBuffer midi;
-        juce::AudioBuffer<float> block (2, blockSize);
-        juce::int64 frame = 0;
-        while (! stop)
-        {
-            for (int ch = 0; ch < 2; ++ch)
-                for (int k = 0; k < blockSize; ++k)
-                    block.setSample (ch, k, quillon::test::signature (frame + k, ch));
-            {
-                const juce::ScopedLock callback (processor.getCallbackLock());
-                processor.processBlock (block, midi);
-            }
-            frame += blockSize;
-            blocks.fetch_add (1);
-        }
-    }
-
-    void waitForBlocks (int count)
-    {
-        const auto target = blocks.load() + count;
-        while (blocks.load() < target)
-            std::this_thread::yield();
-    }
-
-    QuillonProcessor& processor;
-    std::atomic<bool> stop { false };
-    std::atomic<long> blocks { 0 };
-    std::thread thread;
-};
-
-// The absolute frame a signature value was made for (see TestSignals.cpp), or -1.
-juce::int64 frameOf (float value)
-{
-    if (value == 0.0f)
-        return -1;
-    return (juce::int64) std::llround (std::abs (value) * (float) (1 << 21)) - 1;
-}
-} // namespace
 
 TEST (Concurrency, ReadersSeeOnlyFramesThatBelongAtTheirIndexWhileAudioRuns)
 {

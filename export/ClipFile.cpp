@@ -1,0 +1,25 @@
+#include "export/ClipFile.h"
+
+#include "export/TimestampedName.h"
+#include "platform/UserFolders.h"
+
+namespace quillon
+{
+juce::File clipFolder()
+{
+    const auto temporary = platform::userTempFolder();
+    // An empty File's child would be a folder at the root of the file system.
+    if (temporary == juce::File())
+        return {};
+    return temporary.getChildFile ("Quillon");
+}
+
+juce::File newClipFile()
+{
+    const auto folder = clipFolder();
+    if (folder == juce::File())
+        return {};
+    folder.createDirectory();
+    return timestampedWavFile (folder);
+}
+} // namespace quillon

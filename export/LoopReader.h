@@ -1,0 +1,47 @@
+#pragma once
+
+#include "export/ClipRange.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+class QuillonProcessor;
+
+namespace quillon
+{
+// Reads a long stretch of the capture loop a piece at a time, so an export never needs a second
+// loop-sized buffer, and holds the storage lock only while it copies one piece. The audio thread
+// goes on overwriting the oldest frames meanwhile; pieces are read oldest first, far faster than
+// real time, so only the first piece of a stretch that reaches the oldest frames can lose some.
+class LoopReader
+{
+public:
+    // Takes note of the loop as it is now: its build, length, write position and rate.
+    explicit LoopReader (QuillonProcessor& processor);
+
+    int loopLength() const noexcept { return length; }
+    juce::int64 writePosition() const noexcept { return written; }
+    double sampleRate() const noexcept { return rate; }
+
+    // The part of `range` the loop held when the reader was made; empty (end <= start) when none.
+    AbsoluteRange heldPart (AbsoluteRange range) const noexcept;
+
+    // Copies what the loop still holds of the absolute frames [start, start + frames) into piece
+    // (2 channels): the piece always ends at start + frames, and comes short when the record line
+    // has overwritten its oldest frames. False when none is left or the loop has been rebuilt.
+    bool read (juce::int64 start, int frames, juce::AudioBuffer<float>& piece);
+
+    // Frames per piece: 512 kB of stereo floats.
+    static constexpr int pieceFrames = 65536;
+
+private:
+    bool isSameBuild() const noexcept;
+
+    QuillonProcessor& processor;
+    // A rebuild swaps in storage that was allocated while the old one still existed, so the
+    // address of the first channel tells one build from the next.
+    const float* build = nullptr;
+    int length = 0;
+    juce::int64 written = 0;
+    double rate = 0.0;
+};
+} // namespace quillon
