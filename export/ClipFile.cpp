@@ -1,6 +1,6 @@
 #include "export/ClipFile.h"
 
-#include "export/TimestampedName.h"
+#include "recorder/SegmentNaming.h"
 #include "platform/UserFolders.h"
 
 namespace quillon
@@ -20,6 +20,6 @@ juce::File newClipFile()
     if (folder == juce::File())
         return {};
     folder.createDirectory();
-    return timestampedWavFile (folder);
+    return timeStampedWavFile (folder, juce::Time::getCurrentTime());
 }
 } // namespace quillon

@@ -4,7 +4,8 @@
 
 namespace quillon
 {
-// "Quillon_" + the local time as %Y%m%d_%H%M%S + ".wav", e.g. Quillon_20261215_064900.wav.
+// "Quillon_" + the local time as %Y%m%d_%H%M%S + ".wav", e.g. Quillon_20261215_064900.wav: the
+// name of recording segments and of exported clips alike.
 juce::String timeStampedWavName (juce::Time when);
 
 // That name inside `folder`, or the first free "(2)", "(3)"... variant of it when it is taken.

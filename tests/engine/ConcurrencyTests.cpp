@@ -26,7 +26,7 @@ TEST (Concurrency, ReadersSeeOnlyFramesThatBelongAtTheirIndexWhileAudioRuns)
     const int length = h.loopLength();
     AudioThread audio (p, 512);
 
-    long checked = 0;
+    long checked = 0, copies = 0;
     const auto until = juce::Time::getMillisecondCounter() + 700;
     while (juce::Time::getMillisecondCounter() < until)
     {
@@ -50,12 +50,14 @@ TEST (Concurrency, ReadersSeeOnlyFramesThatBelongAtTheirIndexWhileAudioRuns)
         const juce::int64 now = p.writePosition.load();
         p.previewEnd = now;
         p.previewPosition = juce::jmax ((juce::int64) 0, now - 4000);
+        // The unpaced audio thread may lap the loop before the copy starts; then nothing is left.
         juce::AudioBuffer<float> clip;
-        if (now > 0)
-            EXPECT_TRUE (p.copyRegion (now - 1000, now, clip));
+        if (now > 0 && p.copyRegion (now - 1000, now, clip))
+            ++copies;
         p.previewPosition = -1;
     }
     EXPECT_GT (checked, 0);
+    EXPECT_GT (copies, 0);
 }
 
 TEST (Concurrency, AStopStoredDuringABlockIsNeverOverwritten)
