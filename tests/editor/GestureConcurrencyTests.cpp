@@ -2,11 +2,9 @@
 // runs audio through it. Under ThreadSanitizer and AddressSanitizer this shows that zooming,
 // previews, selecting and exports read the loop only while it is live.
 #include "GestureFixture.h"
+#include "RebuildingHost.h"
 
 #include <gtest/gtest.h>
-
-#include <atomic>
-#include <thread>
 
 using namespace quillon::test;
 
@@ -17,22 +15,7 @@ TEST (GestureConcurrency, GesturesWhileTheHostRebuildsTheLoopReadOnlyLiveStorage
     auto& editor = g.editor();
     p.autoTrim = false;
 
-    std::atomic<bool> stop { false };
-    std::atomic<int> rebuilds { 0 };
-    std::thread host ([&] {
-        juce::MidiBuffer midi;
-        auto block = signatureBlock (0, 512);
-        for (int i = 0; ! stop; ++i)
-        {
-            p.prepareToPlay (i % 3 == 0 ? 44100.0 : i % 3 == 1 ? 96000.0 : 192000.0, 512);
-            for (int b = 0; b < 60 && ! stop; ++b)
-            {
-                const juce::ScopedLock callback (p.getCallbackLock());
-                p.processBlock (block, midi);
-            }
-            rebuilds.fetch_add (1);
-        }
-    });
+    RebuildingHost host (p);
 
     int rounds = 0;
     const auto until = juce::Time::getMillisecondCounter() + 400;
@@ -49,11 +32,10 @@ TEST (GestureConcurrency, GesturesWhileTheHostRebuildsTheLoopReadOnlyLiveStorage
         editor.zoomAt (2.0, 0.0f);
         ++rounds;
     }
-    stop = true;
-    host.join();
+    const int rebuilds = host.finish();
 
     EXPECT_GT (rounds, 5);
-    EXPECT_GT (rebuilds.load(), 5);
+    EXPECT_GT (rebuilds, 5);
     EXPECT_FALSE (g.dragged.empty());
     for (const auto& clip : g.dragged)
         EXPECT_TRUE (clip.existsAsFile());
