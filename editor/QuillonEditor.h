@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/ViewMapping.h"
+#include "export/ClipDrag.h"
 #include "plugin/QuillonProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -15,9 +16,22 @@
 class QuillonEditor : public juce::AudioProcessorEditor, public juce::Timer
 {
 public:
+    // What the current mouse press is doing.
+    enum class GestureMode
+    {
+        idle = 0,
+        selecting = 1,
+        scrolling = 2,
+        exportArmed = 3
+    };
+
     explicit QuillonEditor (QuillonProcessor& owner);
     ~QuillonEditor() override;
 
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
     void paint (juce::Graphics& g) override;
     void resized() override;
     void timerCallback() override;
@@ -28,6 +42,12 @@ public:
     void updateOpenGL();
     // After a state restore: size, OpenGL and frame rate from the settings, then a repaint.
     void applySettings();
+
+    // Scales the visible span by factor (below 1 zooms in) around pixel x, which keeps showing the
+    // same loop position. The span stays between a quarter of a second and the whole loop.
+    void zoomAt (double factor, float x);
+    // Writes what the loop holds under the selection to a clip file and hands it to clipDrag.
+    void exportSelection();
 
     // View mapping for the current loop, zoom, left edge and width.
     double visibleSpan() const;
@@ -47,10 +67,21 @@ public:
     double viewStart = 0.0;  // loop index at the left edge
     juce::int32 selectionStart = -1, selectionEnd = -1; // loop indices, half-open; -1 = none
 
+    GestureMode gestureMode = GestureMode::idle;
+    juce::int32 selectionAnchor = 0; // loop index where a selecting drag began
+    float scrollStartX = 0.0f;       // mouse x and left edge when a middle-button scroll began
+    double scrollStartView = 0.0;
+    bool clipExported = false; // the current press has exported its one clip
+
+    // Where a finished clip goes: the system's drag out of this editor.
+    quillon::ClipDrag clipDrag = quillon::externalFileDrag (*this);
+
     // Per-column upper and lower values of lane 1 and (stereo view) lane 2, reused by every paint.
     std::vector<float> columnTop, columnBottom, columnTop2, columnBottom2;
 
 private:
+    // Plays the loop from the audio under pixel x while Alt is held (an Alt press).
+    void startPreview (float x);
     void layoutChildren();
     ViewMapping mappingFor (int loopLength) const;
     void drawLane (juce::Graphics& g, const std::vector<float>& tops, const std::vector<float>& bottoms,

@@ -11,6 +11,11 @@ struct AbsoluteRange
     juce::int64 end = 0;
 };
 
+// The absolute frame that loop index `index` holds while the record line is at writePosition:
+// of the current pass when the line has passed the index, otherwise of the previous pass
+// (negative when the loop has not filled once yet).
+juce::int64 absolutePositionOf (juce::int64 writePosition, int loopLength, int index) noexcept;
+
 // The absolute frames a selection of loop indices [selectionStart, selectionEnd) stands for
 // while the record line is at writePosition. Indices left of the line hold the current pass,
 // the others the previous one; a selection that straddles the line is cut at it, so the clip

@@ -1,5 +1,6 @@
 // The editor on a real window of the X server, rendered through Mesa's OpenGL.
 #include "EditorFixture.h"
+#include "MessagePump.h"
 
 #include <gtest/gtest.h>
 
@@ -9,13 +10,6 @@
 #if JUCE_LINUX
  #include <dlfcn.h>
 #endif
-
-// The framework's own message dispatch (the modal loops that wrap it are compiled out of the
-// shared code); it handles one pending message and returns false when there is none.
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
 
 // The framework's GLX context never frees the visual that glXGetVisualFromFBConfig hands it
 // (640 bytes per attachment); the leak checker is told so for this program. Matched by the
@@ -44,19 +38,6 @@ struct GLCountingEditor : QuillonEditor
 
     std::atomic<int> glPaints { 0 };
 };
-
-bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 15000)
-{
-    const auto until = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! done())
-    {
-        if (juce::Time::getMillisecondCounter() > until)
-            return false;
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-    }
-    return true;
-}
 } // namespace
 
 TEST (EditorOpenGL, AttachesOnceRendersThroughTheContextAndDetaches)

@@ -2,11 +2,9 @@
 // runs audio through it while the message thread paints. Under ThreadSanitizer and
 // AddressSanitizer this shows that painting never races a rebuild or reads freed storage.
 #include "EditorFixture.h"
+#include "RebuildingHost.h"
 
 #include <gtest/gtest.h>
-
-#include <atomic>
-#include <thread>
 
 using namespace quillon::test;
 
@@ -18,23 +16,7 @@ TEST (PaintConcurrency, PaintingWhileTheHostRebuildsTheLoopReadsOnlyLiveStorage)
     editor.selectionStart = 1000;
     editor.selectionEnd = 20000;
 
-    std::atomic<bool> stop { false };
-    std::atomic<int> rebuilds { 0 };
-    std::thread host ([&] {
-        juce::MidiBuffer midi;
-        auto block = signatureBlock (0, 512);
-        for (int i = 0; ! stop; ++i)
-        {
-            // Rates whose columns fall on both sides of the raw/peak threshold.
-            p.prepareToPlay (i % 3 == 0 ? 44100.0 : i % 3 == 1 ? 96000.0 : 192000.0, 512);
-            for (int b = 0; b < 60 && ! stop; ++b)
-            {
-                const juce::ScopedLock callback (p.getCallbackLock());
-                p.processBlock (block, midi);
-            }
-            rebuilds.fetch_add (1);
-        }
-    });
+    RebuildingHost host (p);
 
     juce::Image image (juce::Image::ARGB, 800, 120, true, juce::SoftwareImageType());
     int paints = 0;
@@ -53,9 +35,8 @@ TEST (PaintConcurrency, PaintingWhileTheHostRebuildsTheLoopReadsOnlyLiveStorage)
         EXPECT_LE (editor.visibleSpan(), 192000.0);
         ++paints;
     }
-    stop = true;
-    host.join();
+    const int rebuilds = host.finish();
 
     EXPECT_GT (paints, 5);
-    EXPECT_GT (rebuilds.load(), 5);
+    EXPECT_GT (rebuilds, 5);
 }

@@ -1,0 +1,171 @@
+// Everything the mouse does on the strip: selecting, dragging the selection out as a clip,
+// pausing, the Alt preview, zooming and scrolling. The first matching modifier or button of a
+// press decides what the press does.
+#include "editor/QuillonEditor.h"
+#include "export/ClipExport.h"
+#include "export/ClipRange.h"
+
+namespace
+{
+// A selecting drag over fewer frames is taken for a click and leaves no selection.
+constexpr int shortestSelectionFrames = 64;
+// How far a press inside the selection has to move before the clip is dragged out.
+constexpr int exportDragPixels = 5;
+// The narrowest zoom.
+constexpr double shortestViewSeconds = 0.25;
+} // namespace
+
+void QuillonEditor::mouseDown (const juce::MouseEvent& e)
+{
+    clipExported = false;
+    gestureMode = GestureMode::idle;
+
+    const auto& mods = e.mods;
+    const float x = e.position.x;
+
+    if (mods.isCtrlDown() && mods.isShiftDown())
+    {
+        zoomAt (mods.isRightButtonDown() ? 2.0 : 0.5, x);
+        return;
+    }
+    if (mods.isRightButtonDown())
+        return; // the right button belongs to the settings menu
+    if (mods.isCtrlDown())
+    {
+        processor.paused.store (! processor.paused.load());
+        return;
+    }
+    if (mods.isAltDown())
+    {
+        startPreview (x);
+        return;
+    }
+    if (mods.isMiddleButtonDown())
+    {
+        gestureMode = GestureMode::scrolling;
+        scrollStartX = x;
+        scrollStartView = viewStart;
+        return;
+    }
+
+    const int index = xToSample (x);
+    if (selectionStart >= 0 && selectionStart <= index && index < selectionEnd)
+    {
+        gestureMode = GestureMode::exportArmed; // the selection stays until the drag decides
+        return;
+    }
+    gestureMode = GestureMode::selecting;
+    selectionAnchor = index;
+    selectionStart = selectionEnd = -1;
+}
+
+void QuillonEditor::mouseDrag (const juce::MouseEvent& e)
+{
+    switch (gestureMode)
+    {
+        case GestureMode::scrolling:
+        {
+            // The content follows the pointer.
+            const int width = getWidth();
+            if (width > 0)
+                viewStart = clampViewStart (scrollStartView - (e.position.x - scrollStartX) * visibleSpan() / width);
+            repaint();
+            break;
+        }
+        case GestureMode::selecting:
+        {
+            const int index = xToSample (e.position.x);
+            selectionStart = juce::jmin (index, selectionAnchor);
+            selectionEnd = juce::jmax (index, selectionAnchor);
+            repaint();
+            break;
+        }
+        case GestureMode::exportArmed:
+            // One clip per press: the system's drag takes over the pointer from here.
+            if (clipExported || e.getDistanceFromDragStart() < exportDragPixels)
+                break;
+            clipExported = true;
+            exportSelection();
+            break;
+        case GestureMode::idle:
+            break;
+    }
+}
+
+void QuillonEditor::mouseUp (const juce::MouseEvent&)
+{
+    if (previewing)
+    {
+        previewing = false;
+        processor.previewPosition.store (-1);
+    }
+    if (gestureMode == GestureMode::selecting && selectionEnd - selectionStart < shortestSelectionFrames)
+        selectionStart = selectionEnd = -1;
+    gestureMode = GestureMode::idle;
+    repaint();
+}
+
+void QuillonEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    // Without Ctrl the wheel does nothing, and it is not handed on to a parent either.
+    if (e.mods.isCtrlDown())
+        zoomAt (wheel.deltaY > 0.0f ? 0.8 : 1.25, e.position.x);
+}
+
+void QuillonEditor::zoomAt (double factor, float x)
+{
+    const int width = getWidth();
+    {
+        // The loop length and rate belong to one build of the loop.
+        const juce::ScopedLock storage (processor.loopStorageLock);
+        const int length = processor.loop.getNumSamples();
+        const double rate = processor.loopSampleRate.load();
+        if (length <= 0 || width <= 0 || ! (rate > 0.0))
+            return;
+
+        const double span = visibleSpan();
+        const double anchor = x * span / width + viewStart; // the loop position under the pointer
+        const double shortest = rate * shortestViewSeconds;
+        const double newSpan = span * factor < shortest ? shortest : juce::jmin (span * factor, (double) length);
+
+        processor.viewSeconds.store (newSpan >= length ? 0.0 : newSpan / rate); // 0: the whole loop
+        viewStart = clampViewStart (anchor - x * newSpan / width);              // with the new span
+    }
+    repaint();
+}
+
+void QuillonEditor::startPreview (float x)
+{
+    // The write position is read under the lock that a rebuild resets it under, so it belongs to
+    // the same loop as the length; a rebuild after this ends the preview itself.
+    const juce::ScopedLock storage (processor.loopStorageLock);
+    const int length = processor.loop.getNumSamples();
+    if (length <= 0)
+        return;
+
+    const int index = xToSample (x);
+    const juce::int64 written = processor.writePosition.load();
+    const juce::int64 start = quillon::absolutePositionOf (written, length, index);
+
+    // Inside the selection the preview stops at its end. A selection that the record line stands
+    // in is cut at the line, as its export is: from left of the line the preview runs up to the
+    // newest audio, since the selection's end there holds audio of the previous pass.
+    const bool insideSelection = selectionStart >= 0 && selectionStart <= index && index < selectionEnd;
+    const juce::int64 end = insideSelection ? quillon::absoluteRangeForSelection (written, length, index, selectionEnd).end
+                                            : written;
+
+    // Only audio the loop still holds: before the loop has filled once, the part right of the
+    // record line holds none.
+    if (start < juce::jmax ((juce::int64) 0, written - length) || end <= start)
+        return;
+
+    // The end first: the audio thread starts playing as soon as it sees the position.
+    processor.previewEnd.store (end);
+    processor.previewPosition.store (start);
+    previewing = true;
+}
+
+void QuillonEditor::exportSelection()
+{
+    quillon::exportClip (processor, selectionStart, selectionEnd, clipDrag);
+}
