@@ -1,0 +1,33 @@
+#pragma once
+
+#include "plugin/QuillonProcessor.h"
+
+#include <functional>
+#include <ostream>
+
+namespace quillon::test
+{
+// The blob a processor saves, and a blob applied to one the way a host applies it.
+juce::MemoryBlock saveState (QuillonProcessor& processor);
+void restoreState (QuillonProcessor& processor, const juce::MemoryBlock& blob);
+
+// A tree written with the framework's stream format, and read back (invalid when unreadable).
+juce::MemoryBlock blobOf (const juce::ValueTree& tree);
+juce::ValueTree treeOf (const juce::MemoryBlock& blob);
+
+// A "Quillon" tree with every one of the 16 settings away from its default; the folder is a
+// path inside the test's home folder.
+juce::ValueTree nonDefaultSettings();
+
+// Runs the message loop until `done` is true or timeoutMs has passed; returns `done`.
+bool runMessagesUntil (const std::function<bool()>& done, int timeoutMs = 5000);
+
+// Delivers every message that is waiting.
+void runPendingMessages();
+} // namespace quillon::test
+
+namespace juce
+{
+// Lets test failures show a blob as the tree it holds.
+void PrintTo (const MemoryBlock& blob, std::ostream* os);
+} // namespace juce
