@@ -2,9 +2,29 @@
 #include "plugin/SettingValues.h"
 #include "plugin/StateBlobScreen.h"
 
+#include <limits>
+
 using quillon::settingAsBool;
 using quillon::settingAsDouble;
 using quillon::settingAsInt;
+
+namespace
+{
+// The recording folder a restored "folder" value names, or none (recording off). Only an absolute
+// path says where recordings go: a relative one would land wherever the host happens to run, and
+// a value of another type never converts to an absolute path. A path that is not valid UTF-8
+// cannot have been saved by this code, and the framework's strings would save it back as another.
+juce::File restoredFolder (const juce::var& value)
+{
+    if (! value.isString())
+        return {};
+    const auto path = value.toString();
+    if (! juce::File::isAbsolutePath (path)
+        || ! juce::CharPointer_UTF8::isValidString (path.toRawUTF8(), std::numeric_limits<int>::max()))
+        return {};
+    return juce::File (path);
+}
+} // namespace
 
 void QuillonProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
@@ -42,11 +62,7 @@ void QuillonProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (! state.hasType ("Quillon"))
         return;
 
-    // A value of another type can never name an absolute path, and only an absolute path says
-    // where recordings go: a relative one would land wherever the host happens to run.
-    const auto& folderValue = state.getProperty ("folder");
-    const auto folder = folderValue.isString() ? folderValue.toString() : juce::String();
-    recorder.setFolder (juce::File::isAbsolutePath (folder) ? juce::File (folder) : juce::File());
+    recorder.setFolder (restoredFolder (state.getProperty ("folder")));
 
     recorder.keepMinutes.store (settingAsDouble (state.getProperty ("keepMinutes", 10.0)));
     recorder.bitDepth.store (settingAsInt (state.getProperty ("bitDepth", 24)));

@@ -24,6 +24,11 @@ struct RawBlob
         });
     }
 
+    RawBlob& raw (const char* data, size_t size)
+    {
+        return write ([&] (auto& out) { out.write (data, size); });
+    }
+
     template <typename Writer>
     RawBlob& write (Writer&& writer)
     {
@@ -261,4 +266,16 @@ TEST (BadBlobs, ValuesOfAnotherTypeAreConverted)
     tree.setProperty ("duration", "45", nullptr);
     restoreState (p, blobOf (tree));
     EXPECT_TRUE (runMessagesUntil ([&] { return p.duration.load() == 45.0; }));
+}
+
+TEST (BadBlobs, AFolderPathThatIsNotUtf8SwitchesRecordingOff)
+{
+    // The framework would keep the raw bytes in the folder but save only what comes before them.
+    const char path[] = "/tmp/takes\x80\xdc/more";
+    const auto blob = RawBlob().string ("Quillon").count (2).string ("folder").count ((int) sizeof (path) + 1).bytes ({ 5 })
+                          .raw (path, sizeof (path)).string ("uiW").value (640).count (0).block();
+    QuillonProcessor p;
+    restoreState (p, blob);
+    EXPECT_EQ (p.uiW.load(), 640);
+    EXPECT_EQ (p.recorder.getFolder(), juce::File());
 }

@@ -78,12 +78,12 @@ TEST (DeferredDuration, ARestoreWhoseProcessorIsGoneDoesNothing)
     // thread is applying them.
     for (int round = 0; round < 10; ++round)
     {
-        auto* p = new QuillonProcessor();
+        auto p = std::make_unique<QuillonProcessor>();
         std::atomic<bool> destroyed { false };
         std::thread host ([&] {
             for (int i = 0; i < 30; ++i)
                 restoreState (*p, blobWithDuration (1.0 + i % 3));
-            delete p;
+            p.reset();
             destroyed = true;
         });
         EXPECT_TRUE (runMessagesUntil ([&] { return destroyed.load(); }));
