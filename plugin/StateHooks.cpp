@@ -1,3 +1,4 @@
+#include "editor/QuillonEditor.h"
 #include "plugin/QuillonProcessor.h"
 #include "plugin/SettingValues.h"
 #include "plugin/StateBlobScreen.h"
@@ -79,7 +80,8 @@ void QuillonProcessor::setStateInformation (const void* data, int sizeInBytes)
     visualMode.store (settingAsInt (state.getProperty ("visualMode", 1)));
     displayGain.store ((float) settingAsDouble (state.getProperty ("displayGain", 0.0)));
 
-    // The loop is rebuilt on the message thread, where setDuration may take the callback lock.
+    // The loop is rebuilt on the message thread, where setDuration may take the callback lock and
+    // an open editor can take on the restored window settings.
     const double seconds = settingAsDouble (state.getProperty ("duration", 30.0));
     restoredDuration.store (seconds);
     ++pendingRestores;
@@ -89,6 +91,8 @@ void QuillonProcessor::setStateInformation (const void* data, int sizeInBytes)
         if (auto* processor = link->processor)
         {
             processor->setDuration (seconds);
+            if (auto* editor = dynamic_cast<QuillonEditor*> (processor->getActiveEditor()))
+                editor->applySettings();
             --processor->pendingRestores;
         }
     });
