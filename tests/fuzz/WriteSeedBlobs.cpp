@@ -2,8 +2,11 @@
 // wrapper and older or newer versions would hand them over.
 //   state_fuzzer_seeds <folder>
 #include "plugin/QuillonProcessor.h"
+#include "state/SettingsTable.h"
 
 #include <limits>
+
+using namespace quillon::test;
 
 namespace
 {
@@ -48,43 +51,31 @@ int main (int argc, char** argv)
         write (folder, "defaults", save (p));
         write (folder, "defaults-from-vst3-wrapper", withWrapperData (save (p)));
     }
+    const auto changed = settingsTree (&SettingRow::changed);
     {
         QuillonProcessor p;
-        p.recorder.setFolder (juce::File ("/srv/sessions/Été 2024/takes"));
-        p.recorder.keepMinutes = 45.5;
-        p.recorder.bitDepth = 32;
-        p.viewSeconds = 12.25;
-        p.uiW = 1024;
-        p.uiH = 360;
-        p.setDuration (900.0);
-        p.muteOutput = true;
-        p.capturePlayback = true;
-        p.autoTrim = false;
-        p.inputMode = 3;
-        p.fps = 60;
-        p.openGL = true;
-        p.theme = 4;
-        p.visualMode = 0;
-        p.displayGain = -6.5f;
+        storeSettings (p, changed);
         write (folder, "all-changed", save (p));
 
         p.recorder.setFolder (juce::File());
         write (folder, "recording-off", save (p));
     }
     {
+        auto absurd = changed;
+        absurd.setProperty ("folder", "/srv/sessions/Été 2024/takes", nullptr)
+            .setProperty ("keepMinutes", -1.0, nullptr)
+            .setProperty ("bitDepth", 7, nullptr)
+            .setProperty ("viewSeconds", std::numeric_limits<double>::quiet_NaN(), nullptr)
+            .setProperty ("uiW", 1000000000, nullptr)
+            .setProperty ("uiH", -1, nullptr)
+            .setProperty ("duration", 1.0e12, nullptr)
+            .setProperty ("inputMode", 99, nullptr)
+            .setProperty ("fps", -5, nullptr)
+            .setProperty ("theme", 99, nullptr)
+            .setProperty ("visualMode", std::numeric_limits<int>::min(), nullptr)
+            .setProperty ("displayGain", std::numeric_limits<double>::quiet_NaN(), nullptr);
         QuillonProcessor p;
-        p.recorder.setFolder (juce::File ("/home/producer/Music/Quillon"));
-        p.recorder.keepMinutes = -1.0;
-        p.recorder.bitDepth = 7;
-        p.viewSeconds = std::numeric_limits<double>::quiet_NaN();
-        p.uiW = 1000000000;
-        p.uiH = -1;
-        p.setDuration (1.0e12);
-        p.inputMode = 99;
-        p.fps = -5;
-        p.theme = 99;
-        p.visualMode = std::numeric_limits<int>::min();
-        p.displayGain = std::numeric_limits<float>::quiet_NaN();
+        storeSettings (p, absurd);
         write (folder, "absurd-values", save (p));
     }
     {

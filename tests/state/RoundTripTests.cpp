@@ -30,24 +30,7 @@ void expectSettings (QuillonProcessor& p, const juce::ValueTree& expected)
 
 juce::ValueTree loadDefaults()
 {
-    juce::ValueTree tree ("Quillon");
-    tree.setProperty ("folder", "", nullptr);
-    tree.setProperty ("keepMinutes", 10.0, nullptr);
-    tree.setProperty ("bitDepth", 24, nullptr);
-    tree.setProperty ("viewSeconds", 0.0, nullptr);
-    tree.setProperty ("uiW", 1600, nullptr);
-    tree.setProperty ("uiH", 120, nullptr);
-    tree.setProperty ("duration", 30.0, nullptr);
-    tree.setProperty ("muteOutput", false, nullptr);
-    tree.setProperty ("capturePlayback", false, nullptr);
-    tree.setProperty ("autoTrim", true, nullptr);
-    tree.setProperty ("inputMode", 0, nullptr);
-    tree.setProperty ("fps", 30, nullptr);
-    tree.setProperty ("openGL", false, nullptr);
-    tree.setProperty ("theme", 0, nullptr);
-    tree.setProperty ("visualMode", 1, nullptr);
-    tree.setProperty ("displayGain", 0.0, nullptr);
-    return tree;
+    return settingsTree (&SettingRow::loadDefault);
 }
 } // namespace
 
@@ -56,22 +39,7 @@ TEST (StateRoundTrip, AllSixteenSettingsComeBackInANewInstance)
     // Set the way the editor and the menu set them, not through a restore.
     const auto wanted = nonDefaultSettings();
     QuillonProcessor source;
-    source.recorder.setFolder (juce::File (wanted["folder"].toString()));
-    source.recorder.keepMinutes = 45.5;
-    source.recorder.bitDepth = 16;
-    source.viewSeconds = 12.25;
-    source.uiW = 1024;
-    source.uiH = 360;
-    source.setDuration (120.0);
-    source.muteOutput = true;
-    source.capturePlayback = true;
-    source.autoTrim = false;
-    source.inputMode = 2;
-    source.fps = 60;
-    source.openGL = true;
-    source.theme = 3;
-    source.visualMode = 0;
-    source.displayGain = -6.5f;
+    storeSettings (source, wanted);
     const auto blob = saveState (source);
 
     QuillonProcessor copy;

@@ -38,23 +38,8 @@ juce::ValueTree treeOf (const juce::MemoryBlock& blob)
 juce::ValueTree nonDefaultSettings()
 {
     const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
-    juce::ValueTree tree ("Quillon");
+    auto tree = settingsTree (&SettingRow::changed);
     tree.setProperty ("folder", home.getChildFile ("Takes").getChildFile ("Session 7").getFullPathName(), nullptr);
-    tree.setProperty ("keepMinutes", 45.5, nullptr);
-    tree.setProperty ("bitDepth", 16, nullptr);
-    tree.setProperty ("viewSeconds", 12.25, nullptr);
-    tree.setProperty ("uiW", 1024, nullptr);
-    tree.setProperty ("uiH", 360, nullptr);
-    tree.setProperty ("duration", 120.0, nullptr);
-    tree.setProperty ("muteOutput", true, nullptr);
-    tree.setProperty ("capturePlayback", true, nullptr);
-    tree.setProperty ("autoTrim", false, nullptr);
-    tree.setProperty ("inputMode", 2, nullptr);
-    tree.setProperty ("fps", 60, nullptr);
-    tree.setProperty ("openGL", true, nullptr);
-    tree.setProperty ("theme", 3, nullptr);
-    tree.setProperty ("visualMode", 0, nullptr);
-    tree.setProperty ("displayGain", -6.5, nullptr);
     return tree;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "plugin/QuillonProcessor.h"
+#include "state/SettingsTable.h"
 
 #include <functional>
 #include <ostream>
@@ -15,8 +16,7 @@ void restoreState (QuillonProcessor& processor, const juce::MemoryBlock& blob);
 juce::MemoryBlock blobOf (const juce::ValueTree& tree);
 juce::ValueTree treeOf (const juce::MemoryBlock& blob);
 
-// A "Quillon" tree with every one of the 16 settings away from its default; the folder is a
-// path inside the test's home folder.
+// The changed column of the settings table, with the folder inside the test's home folder.
 juce::ValueTree nonDefaultSettings();
 
 // Runs the message loop until `done` is true or timeoutMs has passed; returns `done`.
