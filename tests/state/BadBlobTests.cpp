@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <memory>
 
 using namespace quillon::test;
 
@@ -32,13 +33,13 @@ struct RawBlob
     template <typename Writer>
     RawBlob& write (Writer&& writer)
     {
-        juce::MemoryOutputStream out (data, true);
-        writer (out);
+        writer (*out);
         return *this;
     }
-    juce::MemoryBlock block() const { return data; }
+    juce::MemoryBlock block() const { return out->getMemoryBlock(); }
 
-    juce::MemoryBlock data;
+    // Shared by copies, so that a blob can be handed on and written on.
+    std::shared_ptr<juce::MemoryOutputStream> out = std::make_shared<juce::MemoryOutputStream>();
 };
 
 // A processor holding the non-default settings, with the duration applied.
