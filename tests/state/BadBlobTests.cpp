@@ -48,7 +48,7 @@ struct RestoredProcessor
     RestoredProcessor()
     {
         restoreState (processor, blobOf (nonDefaultSettings()));
-        runMessagesUntil ([this] { return processor.duration.load() == 120.0; });
+        pumpUntil ([this] { return processor.duration.load() == 120.0; });
     }
     QuillonProcessor processor;
 };
@@ -266,7 +266,7 @@ TEST (BadBlobs, ValuesOfAnotherTypeAreConverted)
     auto tree = nonDefaultSettings();
     tree.setProperty ("duration", "45", nullptr);
     restoreState (p, blobOf (tree));
-    EXPECT_TRUE (runMessagesUntil ([&] { return p.duration.load() == 45.0; }));
+    EXPECT_TRUE (pumpUntil ([&] { return p.duration.load() == 45.0; }));
 }
 
 TEST (BadBlobs, AFolderPathThatIsNotUtf8SwitchesRecordingOff)

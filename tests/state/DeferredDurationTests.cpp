@@ -43,7 +43,7 @@ TEST (DeferredDuration, AnotherDurationDiscardsTheAudioOnceTheMessageThreadRuns)
     EXPECT_EQ (h->duration.load(), 2.0);
     EXPECT_EQ ((double) treeOf (saveState (*h))["duration"], 3.0);
 
-    ASSERT_TRUE (runMessagesUntil ([&] { return h.loopLength() == 3000; }));
+    ASSERT_TRUE (pumpUntil ([&] { return h.loopLength() == 3000; }));
     EXPECT_EQ (h->duration.load(), 3.0);
     EXPECT_EQ (h->writePosition.load(), 0);
     EXPECT_EQ (h->loop.getMagnitude (0, 3000), 0.0f);
@@ -86,7 +86,7 @@ TEST (DeferredDuration, ARestoreWhoseProcessorIsGoneDoesNothing)
             p.reset();
             destroyed = true;
         });
-        EXPECT_TRUE (runMessagesUntil ([&] { return destroyed.load(); }));
+        EXPECT_TRUE (pumpUntil ([&] { return destroyed.load(); }));
         host.join();
         runPendingMessages();
     }

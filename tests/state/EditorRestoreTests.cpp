@@ -17,14 +17,14 @@ TEST (EditorRestore, AnOpenEditorTakesOnTheRestoredSizeHeldToItsLimits)
     tree.setProperty ("openGL", false, nullptr);
     restoreState (p, blobOf (tree));
     EXPECT_NE (editor->getWidth(), 1024); // not before the message thread runs
-    ASSERT_TRUE (runMessagesUntil ([&] { return editor->getWidth() == 1024; }));
+    ASSERT_TRUE (pumpUntil ([&] { return editor->getWidth() == 1024; }));
     EXPECT_EQ (editor->getHeight(), 360);
 
     // A size no window can have is the editor's to bound; what it shows is then stored.
     tree.setProperty ("uiW", 1000000000, nullptr);
     tree.setProperty ("uiH", -1, nullptr);
     restoreState (p, blobOf (tree));
-    ASSERT_TRUE (runMessagesUntil ([&] { return editor->getWidth() == QuillonEditor::maxWidth; }));
+    ASSERT_TRUE (pumpUntil ([&] { return editor->getWidth() == QuillonEditor::maxWidth; }));
     EXPECT_EQ (editor->getHeight(), QuillonEditor::minHeight);
     EXPECT_EQ (p.uiW.load(), QuillonEditor::maxWidth);
 

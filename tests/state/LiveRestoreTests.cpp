@@ -50,7 +50,7 @@ TEST (LiveRestore, AbsurdValuesAreStoredAsTheyCameAndTheAudioKeepsFlowing)
     // A duration that gives no usable length leaves a loop of one frame, which keeps capturing.
     EXPECT_EQ (p.loop.getNumSamples(), 120 * 48000);
     restoreState (p, blobOf (juce::ValueTree ("Quillon").setProperty ("duration", nan, nullptr)));
-    ASSERT_TRUE (runMessagesUntil ([&] { return p.loop.getNumSamples() == 1; }));
+    ASSERT_TRUE (pumpUntil ([&] { return p.loop.getNumSamples() == 1; }));
     const auto written = p.writePosition.load();
     audio.waitForBlocks (4);
     EXPECT_GT (p.writePosition.load(), written);

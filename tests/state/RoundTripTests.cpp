@@ -44,7 +44,7 @@ TEST (StateRoundTrip, AllSixteenSettingsComeBackInANewInstance)
 
     QuillonProcessor copy;
     restoreState (copy, blob);
-    ASSERT_TRUE (runMessagesUntil ([&] { return copy.duration.load() == 120.0; }));
+    ASSERT_TRUE (pumpUntil ([&] { return copy.duration.load() == 120.0; }));
     expectSettings (copy, wanted);
     EXPECT_EQ (copy.loop.getNumSamples(), 120 * 44100);
     EXPECT_EQ (saveState (copy), blob);
@@ -123,10 +123,10 @@ TEST (StateRoundTrip, MissingKeysGiveTheLoadDefaults)
 {
     QuillonProcessor p;
     restoreState (p, blobOf (nonDefaultSettings()));
-    ASSERT_TRUE (runMessagesUntil ([&] { return p.duration.load() == 120.0; }));
+    ASSERT_TRUE (pumpUntil ([&] { return p.duration.load() == 120.0; }));
 
     restoreState (p, blobOf (juce::ValueTree ("Quillon")));
-    ASSERT_TRUE (runMessagesUntil ([&] { return p.duration.load() == 30.0; }));
+    ASSERT_TRUE (pumpUntil ([&] { return p.duration.load() == 30.0; }));
     expectSettings (p, loadDefaults());
     EXPECT_EQ (p.recorder.getFolder(), juce::File());
 }

@@ -1,13 +1,6 @@
 #include "state/StateTestSupport.h"
 #include "plugin/StateBlobScreen.h"
 
-// The framework's own message dispatch, which its modal loops wrap (those are compiled out of the
-// shared code): it delivers one pending message and returns false when there is none.
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
-
 namespace quillon::test
 {
 juce::MemoryBlock saveState (QuillonProcessor& processor)
@@ -41,19 +34,6 @@ juce::ValueTree nonDefaultSettings()
     auto tree = settingsTree (&SettingRow::changed);
     tree.setProperty ("folder", home.getChildFile ("Takes").getChildFile ("Session 7").getFullPathName(), nullptr);
     return tree;
-}
-
-bool runMessagesUntil (const std::function<bool()>& done, int timeoutMs)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! done())
-    {
-        if (juce::Time::getMillisecondCounter() > deadline)
-            return false;
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-    }
-    return true;
 }
 
 void runPendingMessages()

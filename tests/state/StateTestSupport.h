@@ -1,9 +1,9 @@
 #pragma once
 
+#include "editor/MessagePump.h"
 #include "plugin/QuillonProcessor.h"
 #include "state/SettingsTable.h"
 
-#include <functional>
 #include <ostream>
 
 namespace quillon::test
@@ -18,9 +18,6 @@ juce::ValueTree treeOf (const juce::MemoryBlock& blob);
 
 // The changed column of the settings table, with the folder inside the test's home folder.
 juce::ValueTree nonDefaultSettings();
-
-// Runs the message loop until `done` is true or timeoutMs has passed; returns `done`.
-bool runMessagesUntil (const std::function<bool()>& done, int timeoutMs = 5000);
 
 // Delivers every message that is waiting.
 void runPendingMessages();
