@@ -18,10 +18,16 @@ QuillonProcessor::QuillonProcessor()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
+    messageThreadLink->processor = this;
     recorder.setFolder (defaultRecordingFolder());
 }
 
-QuillonProcessor::~QuillonProcessor() = default;
+QuillonProcessor::~QuillonProcessor()
+{
+    // Waits for a posted restore that is running right now; later ones find no processor.
+    const juce::ScopedLock link (messageThreadLink->lock);
+    messageThreadLink->processor = nullptr;
+}
 
 const juce::String QuillonProcessor::getName() const { return "Quillon"; }
 

@@ -5,6 +5,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <memory>
 #include <vector>
 
 // The audio processor of one Quillon instance: passes audio through, keeps the last `duration`
@@ -84,6 +85,22 @@ public:
     static constexpr int maxLoopFrames = 900 * 384000;
 
 private:
+    // What a state restore posts to the message thread reaches the processor only through this.
+    // The destructor clears `processor` under `lock` before any member is torn down, and the posted
+    // call uses the processor only while it holds the lock, so the call never runs on a destroyed
+    // processor, whichever thread destroys it.
+    struct MessageThreadLink
+    {
+        juce::CriticalSection lock;
+        QuillonProcessor* processor = nullptr;
+    };
+    std::shared_ptr<MessageThreadLink> messageThreadLink { std::make_shared<MessageThreadLink>() };
+
+    // Restores whose duration the message thread has not applied yet, and the duration of the
+    // latest one: a blob saved meanwhile carries the duration the loop is about to get.
+    std::atomic<int> pendingRestores { 0 };
+    std::atomic<double> restoredDuration { 30.0 };
+
     // Loop frames and peaks, made before they are swapped in under the storage lock.
     struct LoopStorage
     {

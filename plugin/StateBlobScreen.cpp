@@ -1,0 +1,144 @@
+#include "plugin/StateBlobScreen.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace quillon
+{
+namespace
+{
+// The framework's markers for the value types of a var in a stream.
+enum : std::uint8_t
+{
+    markerInt = 1,
+    markerBoolTrue = 2,
+    markerBoolFalse = 3,
+    markerDouble = 4,
+    markerString = 5,
+    markerInt64 = 6,
+    markerArray = 7,
+    markerBinary = 8
+};
+
+// Follows the reader through the stream. Every step either consumes at least one byte of the blob
+// or fails, and the item budget bounds the loops, so the walk itself takes time linear in the blob.
+class Walker
+{
+public:
+    Walker (const std::uint8_t* d, size_t n) noexcept : data (d), size (n) {}
+
+    bool tree (int depth) noexcept
+    {
+        if (depth > maxStateBlobDepth || ! nonEmptyString())
+            return false;
+
+        int numProperties = 0;
+        if (! count (numProperties))
+            return false;
+        for (int i = 0; i < numProperties; ++i)
+            if (! item() || ! nonEmptyString() || ! value (depth))
+                return false;
+
+        int numChildren = 0;
+        if (! count (numChildren))
+            return false;
+        for (int i = 0; i < numChildren; ++i)
+            if (! item() || ! tree (depth + 1))
+                return false;
+        return true;
+    }
+
+private:
+    size_t remaining() const noexcept { return size - position; }
+
+    bool item() noexcept { return ++items <= maxStateBlobItems; }
+
+    // A string up to its terminating zero, which must be in the blob.
+    bool nonEmptyString() noexcept
+    {
+        const void* end = std::memchr (data + position, 0, remaining());
+        if (end == nullptr || end == data + position)
+            return false;
+        position = (size_t) (static_cast<const std::uint8_t*> (end) - data) + 1;
+        return true;
+    }
+
+    // A compressed int that is a count or a length: a size byte (bit 7 the sign, bits 0-6 the
+    // number of little-endian bytes that follow, at most 4), never negative.
+    bool count (int& result) noexcept
+    {
+        if (remaining() < 1)
+            return false;
+        const std::uint8_t sizeByte = data[position++];
+        const int numBytes = sizeByte & 0x7f;
+        if ((sizeByte & 0x80) != 0 || numBytes > 4 || remaining() < (size_t) numBytes)
+            return false;
+
+        std::uint32_t v = 0;
+        for (int i = 0; i < numBytes; ++i)
+            v |= (std::uint32_t) data[position++] << (8 * i);
+        if (v > 0x7fffffffu)
+            return false;
+        result = (int) v;
+        return true;
+    }
+
+    bool skip (size_t numBytes) noexcept
+    {
+        if (remaining() < numBytes)
+            return false;
+        position += numBytes;
+        return true;
+    }
+
+    // A var: its length (0 for a void var), then its marker and content. The reader sizes strings,
+    // binary values and unknown types by the length, so the length must fit in the blob.
+    bool value (int depth) noexcept
+    {
+        int length = 0;
+        if (! count (length))
+            return false;
+        if (length == 0)
+            return true;
+        if (remaining() < (size_t) length)
+            return false;
+
+        const std::uint8_t marker = data[position++];
+        const auto contentLength = (size_t) length - 1;
+        switch (marker)
+        {
+            case markerInt: return skip (4);
+            case markerInt64:
+            case markerDouble: return skip (8);
+            case markerBoolTrue:
+            case markerBoolFalse: return true;
+            case markerArray:
+            {
+                int numElements = 0;
+                if (depth + 1 > maxStateBlobDepth || ! count (numElements))
+                    return false;
+                for (int i = 0; i < numElements; ++i)
+                    if (! item() || ! value (depth + 1))
+                        return false;
+                return true;
+            }
+            case markerString:
+            case markerBinary:
+            default: return skip (contentLength);
+        }
+    }
+
+    const std::uint8_t* data;
+    size_t size;
+    size_t position = 0;
+    int items = 0;
+};
+} // namespace
+
+bool isSafeStateBlob (const void* data, size_t size) noexcept
+{
+    if (data == nullptr || size == 0)
+        return false;
+    return Walker (static_cast<const std::uint8_t*> (data), size).tree (0);
+}
+} // namespace quillon

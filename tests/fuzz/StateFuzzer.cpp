@@ -1,0 +1,54 @@
+// libFuzzer target: any bytes restored as a state blob, then the blob saved from what they left.
+// Besides the sanitizers' findings it checks that a saved blob restores to itself: saving what a
+// restore of it left gives the same bytes again.
+#include "plugin/QuillonProcessor.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+
+namespace
+{
+// One processor for the whole run, as a host that restores one state after another. There is no
+// message loop here, so the loop length is never rebuilt: the posted part of a restore only
+// calls setDuration, which the engine tests cover.
+std::unique_ptr<QuillonProcessor> processor;
+
+juce::MemoryBlock save()
+{
+    juce::MemoryBlock blob;
+    processor->getStateInformation (blob);
+    return blob;
+}
+juce::String describe (const juce::MemoryBlock& blob)
+{
+    return juce::ValueTree::readFromData (blob.getData(), blob.getSize()).toXmlString();
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    processor = std::make_unique<QuillonProcessor>();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
+{
+    if (size > (std::size_t) std::numeric_limits<int>::max())
+        return -1;
+
+    processor->setStateInformation (data, (int) size);
+    const auto saved = save();
+
+    processor->setStateInformation (saved.getData(), (int) saved.getSize());
+    const auto again = save();
+    if (again != saved)
+    {
+        std::fprintf (stderr, "saved:\n%s\nsaved after restoring that:\n%s\n", describe (saved).toRawUTF8(),
+                      describe (again).toRawUTF8());
+        std::abort();
+    }
+    return 0;
+}

@@ -1,0 +1,101 @@
+// Writes the seed corpus of the state fuzzer: blobs saved by real processors, a few as the VST3
+// wrapper and older or newer versions would hand them over.
+//   state_fuzzer_seeds <folder>
+#include "plugin/QuillonProcessor.h"
+#include "state/SettingsTable.h"
+
+#include <limits>
+
+using namespace quillon::test;
+
+namespace
+{
+juce::MemoryBlock save (QuillonProcessor& p)
+{
+    juce::MemoryBlock blob;
+    p.getStateInformation (blob);
+    return blob;
+}
+
+void write (const juce::File& folder, const char* name, const juce::MemoryBlock& blob)
+{
+    folder.getChildFile (name).replaceWithData (blob.getData(), blob.getSize());
+}
+
+// The processor's blob followed by what the VST3 wrapper appends: a zero, its own small tree, the
+// tree's size and the marker "JUCEPrivateData".
+juce::MemoryBlock withWrapperData (const juce::MemoryBlock& blob)
+{
+    juce::MemoryOutputStream out;
+    out << blob;
+    out.writeInt64 (0);
+    juce::MemoryOutputStream privateData;
+    juce::ValueTree ("JUCEPrivateData").setProperty ("Bypass", false, nullptr).writeToStream (privateData);
+    out << privateData.getMemoryBlock();
+    out.writeInt64 ((juce::int64) privateData.getDataSize());
+    out << "JUCEPrivateData";
+    return out.getMemoryBlock();
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (argc != 2)
+        return 2;
+    const juce::File folder = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
+    folder.createDirectory();
+
+    {
+        QuillonProcessor p;
+        p.recorder.setFolder (juce::File ("/home/producer/Music/Quillon"));
+        write (folder, "defaults", save (p));
+        write (folder, "defaults-from-vst3-wrapper", withWrapperData (save (p)));
+    }
+    const auto changed = settingsTree (&SettingRow::changed);
+    {
+        QuillonProcessor p;
+        storeSettings (p, changed);
+        write (folder, "all-changed", save (p));
+
+        p.recorder.setFolder (juce::File());
+        write (folder, "recording-off", save (p));
+    }
+    {
+        auto absurd = changed;
+        absurd.setProperty ("folder", "/srv/sessions/Été 2024/takes", nullptr)
+            .setProperty ("keepMinutes", -1.0, nullptr)
+            .setProperty ("bitDepth", 7, nullptr)
+            .setProperty ("viewSeconds", std::numeric_limits<double>::quiet_NaN(), nullptr)
+            .setProperty ("uiW", 1000000000, nullptr)
+            .setProperty ("uiH", -1, nullptr)
+            .setProperty ("duration", 1.0e12, nullptr)
+            .setProperty ("inputMode", 99, nullptr)
+            .setProperty ("fps", -5, nullptr)
+            .setProperty ("theme", 99, nullptr)
+            .setProperty ("visualMode", std::numeric_limits<int>::min(), nullptr)
+            .setProperty ("displayGain", std::numeric_limits<double>::quiet_NaN(), nullptr);
+        QuillonProcessor p;
+        storeSettings (p, absurd);
+        write (folder, "absurd-values", save (p));
+    }
+    {
+        // Another version's blob: the settings stored as other types, unknown keys and a child.
+        QuillonProcessor p;
+        p.recorder.setFolder (juce::File ("/home/producer/Music/Quillon"));
+        const auto blob = save (p);
+        auto tree = juce::ValueTree::readFromData (blob.getData(), blob.getSize());
+        tree.setProperty ("uiW", "800", nullptr);
+        tree.setProperty ("fps", 59.94, nullptr);
+        tree.setProperty ("muteOutput", "yes", nullptr);
+        tree.setProperty ("duration", (juce::int64) 60, nullptr);
+        tree.setProperty ("keepMinutes", "1e3", nullptr);
+        juce::Array<juce::var> pair { juce::var ("a"), juce::var (true) };
+        tree.setProperty ("markers", juce::Array<juce::var> { juce::var (1.5), juce::var (pair) }, nullptr);
+        tree.setProperty ("thumbnail", juce::var (juce::MemoryBlock ("\x89PNG", 4)), nullptr);
+        tree.appendChild (juce::ValueTree ("Region").setProperty ("start", 48000, nullptr), nullptr);
+        juce::MemoryOutputStream out;
+        tree.writeToStream (out);
+        write (folder, "other-version", out.getMemoryBlock());
+    }
+    return 0;
+}
