@@ -9,13 +9,17 @@ namespace
 constexpr int peakBlockFrames = 256;
 
 // Loop length for a rate and a duration: truncated toward zero, at least one frame, one frame for
-// a product that is not a number or outside the 32-bit range, and never beyond the bound.
+// a product that is not a number or outside the 32-bit range. A duration beyond the longest the
+// menu offers (only a damaged project holds one) is bounded to it, and no loop exceeds
+// maxLoopFrames, so a restored value cannot make the host allocate gigabytes.
 int loopFramesFor (double rate, double seconds)
 {
     const double product = rate * seconds;
     if (! (product >= 1.0 && product < 2147483648.0))
         return 1;
-    return juce::jmin ((int) product, QuillonProcessor::maxLoopFrames);
+    const double longest = juce::jmin ((double) QuillonProcessor::maxLoopFrames,
+                                       rate * QuillonProcessor::maxLoopSeconds);
+    return juce::jmax (1, (int) juce::jmin (product, longest));
 }
 } // namespace
 

@@ -80,8 +80,10 @@ public:
     // callback lock).
     juce::CriticalSection loopStorageLock;
 
-    // Loop length in frames: 15 minutes at 384 kHz. A restored duration or host rate that asks
-    // for more is bounded to it, so a corrupt project cannot make the host allocate without end.
+    // The longest loop: 15 minutes (the longest duration offered), and never more frames than
+    // 15 minutes at 384 kHz. A restored duration or host rate that asks for more is bounded to
+    // it, so a damaged project cannot make the host allocate without end.
+    static constexpr double maxLoopSeconds = 900.0;
     static constexpr int maxLoopFrames = 900 * 384000;
 
 private:

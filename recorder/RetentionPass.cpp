@@ -6,8 +6,11 @@ namespace quillon
 {
 std::optional<juce::int64> retentionCutoff (juce::int64 nowMs, double keepMinutes)
 {
+    // A keep time that is not a number, or of zero or less (no menu offers one; only a damaged
+    // project holds it), says nothing about what may go: it would otherwise delete every
+    // finished segment in the folder, earlier sessions' too. Nothing is deleted then.
     const double keepMs = keepMinutes * 60.0 * 1000.0;
-    if (! std::isfinite (keepMs))
+    if (! std::isfinite (keepMs) || keepMs <= 0.0)
         return std::nullopt;
 
     // Far beyond any file time either way, and safe to subtract from the clock.

@@ -7,8 +7,8 @@
 namespace quillon
 {
 // The modification time (ms since 1970, UTC) below which a segment file is older than the keep
-// time, or nothing when the keep time is not a finite number: such a value says nothing about
-// what may go, so nothing is deleted. Cutoffs beyond the 64-bit range saturate.
+// time, or nothing when the keep time is not a finite number greater than zero: such a value says
+// nothing about what may go, so nothing is deleted. Cutoffs beyond the 64-bit range saturate.
 std::optional<juce::int64> retentionCutoff (juce::int64 nowMs, double keepMinutes);
 
 // Deletes the files directly inside `folder` whose names match "Quillon*.wav" and start with

@@ -32,11 +32,20 @@ TEST (MemoryLimit, ALoopThatCannotBeAllocatedLeavesTheProcessorPassingAudioThrou
     EXPECT_EQ (h.loopLength(), 192000 * 900);
 }
 
-TEST (MemoryLimit, ALoopLengthBeyondFifteenMinutesAt384kHzIsBounded)
+TEST (MemoryLimit, ALoopBeyondFifteenMinutesIsBoundedToThem)
 {
-    QuillonProcessor p;
-    p.prepareToPlay (384000.0, 512);
-    p.setDuration (1000.0); // a duration no menu offers, as from a damaged project
-    EXPECT_EQ (p.loop.getNumSamples(), QuillonProcessor::maxLoopFrames);
-    EXPECT_EQ (p.duration.load(), 1000.0); // the setting itself is kept as stored
+    struct Case
+    {
+        double rate, seconds;
+        int frames;
+    };
+    // Durations no menu offers, as from a damaged project.
+    for (const auto c : { Case { 48000.0, 3600.0, 48000 * 900 }, Case { 1000.0, 1.0e5, 1000 * 900 } })
+    {
+        QuillonProcessor p;
+        p.prepareToPlay (c.rate, 512);
+        p.setDuration (c.seconds);
+        EXPECT_EQ (p.loop.getNumSamples(), c.frames) << c.rate << " Hz, " << c.seconds << " s";
+        EXPECT_EQ (p.duration.load(), c.seconds); // the setting itself is kept as stored
+    }
 }

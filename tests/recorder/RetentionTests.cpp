@@ -55,15 +55,18 @@ TEST (RetentionPass, DeletesOnlyOldFilesWithThePrefixDirectlyInTheFolder)
         { "sub/Quillon_20260101_000000.wav", 3 * 24 * 60 * minutes, 10.0, false },
         { "Quillon_folder.wav/", 3 * 24 * 60 * minutes, 10.0, false },
         { "Quillon_open.wav", 3 * 24 * 60 * minutes, 10.0, false, true },
-        // The keep time: a lowered one reaches younger files; one that is not a number, or is
-        // infinite either way, deletes nothing; absurd finite ones saturate.
+        // The keep time: a lowered one reaches younger files; one that is not a number, infinite
+        // either way, zero or negative deletes nothing; absurd large ones saturate.
         { "Quillon_a.wav", 30 * minutes, 60.0, false },
         { "Quillon_b.wav", 30 * minutes, 5.0, true },
         { "Quillon_c.wav", 3 * 24 * 60 * minutes, notANumber, false },
         { "Quillon_d.wav", 3 * 24 * 60 * minutes, infinite, false },
         { "Quillon_e.wav", 3 * 24 * 60 * minutes, -infinite, false },
         { "Quillon_f.wav", 3 * 24 * 60 * minutes, 1.0e300, false },
-        { "Quillon_g.wav", 1000, -1.0e300, true },
+        { "Quillon_g.wav", 1000, -1.0e300, false },
+        { "Quillon_h.wav", 1000, 0.0, false },
+        { "Quillon_i.wav", 1000, -1.0, false },
+        { "Quillon_j.wav", 2000, 1.0 / 60.0, true }, // one second
     };
 
     const auto now = juce::Time::currentTimeMillis();
