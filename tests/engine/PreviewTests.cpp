@@ -27,6 +27,19 @@ void startPreview (QuillonProcessor& p, juce::int64 from, juce::int64 to)
     p.previewEnd = to;
     p.previewPosition = from;
 }
+
+// 1000 signature frames captured into a 2000-frame loop, then a preview of [from, to) started.
+struct PreviewingHarness : ProcessorHarness
+{
+    PreviewingHarness (juce::int64 from, juce::int64 to, bool captured, bool muted)
+        : ProcessorHarness (1000.0, 2.0)
+    {
+        captureSignature (1000);
+        processor->capturePlayback = captured;
+        processor->muteOutput = muted;
+        startPreview (*processor, from, to);
+    }
+};
 } // namespace
 
 TEST (Preview, PlaysForwardAndStopsAtItsEndInTheMiddleOfABlock)
@@ -76,9 +89,7 @@ TEST (Preview, EndsInTheFirstBlockWhenNothingCanBePlayed)
 
 TEST (Preview, WithoutCapturePlaybackIsHeardButNotRecorded)
 {
-    ProcessorHarness h (1000.0, 2.0);
-    h.captureSignature (1000);
-    startPreview (*h, 100, 1000);
+    PreviewingHarness h (100, 1000, false, false);
 
     auto block = constant (50, 0.5f);
     h.process (block);
@@ -93,10 +104,7 @@ TEST (Preview, WithoutCapturePlaybackIsHeardButNotRecorded)
 
 TEST (Preview, WithCapturePlaybackIsRecordedToo)
 {
-    ProcessorHarness h (1000.0, 2.0);
-    h.captureSignature (1000);
-    h->capturePlayback = true;
-    startPreview (*h, 100, 1000);
+    PreviewingHarness h (100, 1000, true, false);
 
     auto block = constant (50, 0.5f);
     h.process (block);
@@ -111,11 +119,7 @@ TEST (Preview, WithCapturePlaybackIsRecordedToo)
 
 TEST (Preview, WithCapturePlaybackAndMuteTheOutputCarriesTheCapturedStretchOnce)
 {
-    ProcessorHarness h (1000.0, 2.0);
-    h.captureSignature (1000);
-    h->capturePlayback = true;
-    h->muteOutput = true;
-    startPreview (*h, 100, 1000);
+    PreviewingHarness h (100, 1000, true, true);
 
     for (int b = 0; b < 3; ++b)
     {
@@ -134,11 +138,7 @@ TEST (Preview, WithCapturePlaybackAndMuteTheOutputCarriesTheCapturedStretchOnce)
 
 TEST (Preview, WithCapturePlaybackAndMuteAPreviewEndingMidBlockIsHeardUpToItsEnd)
 {
-    ProcessorHarness h (1000.0, 2.0);
-    h.captureSignature (1000);
-    h->capturePlayback = true;
-    h->muteOutput = true;
-    startPreview (*h, 100, 110);
+    PreviewingHarness h (100, 110, true, true);
 
     auto block = constant (50, 0.5f);
     h.process (block);
