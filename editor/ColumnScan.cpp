@@ -1,10 +1,13 @@
 #include "editor/ColumnScan.h"
 #include "plugin/CaptureStorage.h"
+#include "plugin/QuillonProcessor.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
 namespace
 {
+constexpr int peakBlockFrames = QuillonProcessor::peakBlockFrames;
+
 struct Range
 {
     float min = 0.0f, max = 0.0f;

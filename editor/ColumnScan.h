@@ -21,8 +21,6 @@ struct ColumnBuffers
     float* bottom2 = nullptr;
 };
 
-inline constexpr int peakBlockFrames = 256;
-
 // Fills one entry per column, left to right, from the raw frames where a column covers fewer
 // than a peak block's frames and from the peak blocks otherwise; every column includes the zero
 // line. Stops at the first column that starts at or past the extent and returns how many it

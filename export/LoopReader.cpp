@@ -8,7 +8,7 @@ LoopReader::LoopReader (QuillonProcessor& p) : processor (p)
 {
     const juce::ScopedLock storage (processor.loopStorageLock);
     length = processor.loop.getNumSamples();
-    build = length > 0 ? processor.loop.getReadPointer (0) : nullptr;
+    build = processor.loopBuild;
     written = processor.writePosition.load();
     rate = processor.loopSampleRate.load();
 }
@@ -23,7 +23,7 @@ AbsoluteRange LoopReader::heldPart (AbsoluteRange range) const noexcept
 
 bool LoopReader::isSameBuild() const noexcept
 {
-    return length > 0 && processor.loop.getNumSamples() == length && processor.loop.getReadPointer (0) == build;
+    return length > 0 && processor.loopBuild == build;
 }
 
 bool LoopReader::read (juce::int64 start, int frames, juce::AudioBuffer<float>& piece)

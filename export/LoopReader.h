@@ -37,9 +37,7 @@ private:
     bool isSameBuild() const noexcept;
 
     QuillonProcessor& processor;
-    // A rebuild swaps in storage that was allocated while the old one still existed, so the
-    // address of the first channel tells one build from the next.
-    const float* build = nullptr;
+    juce::uint32 build = 0; // the processor's loopBuild when the reader was made
     int length = 0;
     juce::int64 written = 0;
     double rate = 0.0;

@@ -6,8 +6,6 @@
 
 namespace
 {
-constexpr int peakBlockFrames = 256;
-
 // Loop length for a rate and a duration: truncated toward zero, at least one frame, one frame for
 // a product that is not a number or outside the 32-bit range. A duration beyond the longest the
 // menu offers (only a damaged project holds one) is bounded to it, and no loop exceeds
@@ -47,6 +45,7 @@ void QuillonProcessor::installLoop (LoopStorage& fresh)
     std::swap (loop, fresh.frames);
     std::swap (peaks, fresh.peaks);
     numPeakBlocks = loop.getNumSamples() > 0 ? loop.getNumSamples() / peakBlockFrames + 2 : 0;
+    ++loopBuild;
     currentPeakBlock = 0;
     blockMinL = blockMaxL = blockMinR = blockMaxR = 0.0f;
 

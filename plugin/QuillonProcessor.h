@@ -84,6 +84,13 @@ public:
     // 15 minutes at 384 kHz. A restored duration or host rate that asks for more is bounded to
     // it, so a damaged project cannot make the host allocate without end.
     static constexpr double maxLoopSeconds = 900.0;
+
+    // Frames per entry of the peak overview.
+    static constexpr int peakBlockFrames = 256;
+
+    // Counts the rebuilds of the loop, so a reader that spans several lock sections can tell
+    // whether it still looks at the loop it started with. Read and written under loopStorageLock.
+    juce::uint32 loopBuild = 0;
     static constexpr int maxLoopFrames = 900 * 384000;
 
 private:
