@@ -7,17 +7,17 @@ if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
     exec "$@"
 fi
 
-display=""
-for n in $(seq 90 140); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || { echo "no free X display number" >&2; exit 1; }
-
+# -displayfd: the server picks a free display number itself and writes it to the descriptor, so
+# several runs at once never race for the same number.
 # -noreset: by default the server resets whenever its last client leaves, and every atom
 # created below would go with it.
-Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp -noreset +extension GLX >/dev/null 2>&1 &
+numfile=$(mktemp)
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset +extension GLX 3>"$numfile" >/dev/null 2>&1 &
 xvfb=$!
-trap 'kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null || true' EXIT
+trap 'kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null || true; rm -f "$numfile"' EXIT
+for _ in $(seq 200); do [ -s "$numfile" ] && break; sleep 0.05; done
+[ -s "$numfile" ] || { echo "Xvfb did not start" >&2; exit 1; }
+display=":$(head -n 1 "$numfile" | tr -d '[:space:]')"
 export DISPLAY=$display
 for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
 
