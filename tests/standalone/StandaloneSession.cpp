@@ -75,10 +75,19 @@ std::string uniqueServerName()
 
 JackServer::JackServer()
     : serverName (uniqueServerName()),
-      server ({ "jackd", "-n", serverName, "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "256" })
+      // Synchronous mode: each cycle waits for every client to finish, so a client that a loaded
+      // machine delays makes the cycle late instead of losing the cycle's audio (an xrun).
+      server ({ "jackd", "-n", serverName, "--no-realtime", "--sync", "-d", "dummy", "-r", "48000", "-p", "256" },
+              juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (serverName + ".log")
+                  .getFullPathName().toStdString())
 {
     running = server.pid() > 0
               && Process ({ "jack_wait", "-s", serverName, "-w", "-t", "10" }).waitForExit (15000) == 0;
+}
+
+juce::String JackServer::log() const
+{
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (serverName + ".log").loadFileAsString();
 }
 
 XConnection::XConnection() : display (XOpenDisplay (nullptr))
@@ -146,6 +155,17 @@ std::string XConnection::titleOf (Window window) const
         XFree (value);
     }
     return title;
+}
+
+juce::Rectangle<int> XConnection::boundsOf (Window window) const
+{
+    XWindowAttributes attributes;
+    Window child = 0;
+    int x = 0, y = 0;
+    if (! XGetWindowAttributes (display, window, &attributes)
+        || ! XTranslateCoordinates (display, window, DefaultRootWindow (display), 0, 0, &x, &y, &child))
+        return {};
+    return { x, y, attributes.width, attributes.height };
 }
 
 void XConnection::requestClose (Window window) const

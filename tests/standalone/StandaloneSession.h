@@ -3,6 +3,7 @@
 #include "recorder/SegmentReading.h"
 
 #include <juce_data_structures/juce_data_structures.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <functional>
 #include <optional>
@@ -42,14 +43,17 @@ private:
     std::optional<int> exitStatus;
 };
 
-// A JACK dummy server at 48 kHz in 256-frame periods, under a name unique to this test process,
-// which the application and JACK clients started afterwards find through the environment.
+// A JACK dummy server at 48 kHz in 256-frame periods, in synchronous mode, under a name unique
+// to this test process, which the application and JACK clients started afterwards find through
+// the environment.
 class JackServer
 {
 public:
     JackServer();
     bool isRunning() const { return running; }
     const std::string& name() const { return serverName; }
+    // What the server wrote (its xruns, for one).
+    juce::String log() const;
 
 private:
     std::string serverName;
@@ -71,6 +75,9 @@ public:
     // The top-level window titled `title` that the process `pid` has mapped, or 0.
     Window windowOf (pid_t pid, const std::string& title = "Quillon") const;
     std::string titleOf (Window window) const;
+
+    // The window's place on the screen and its size.
+    juce::Rectangle<int> boundsOf (Window window) const;
 
     // What a window manager sends when the user clicks the close button.
     void requestClose (Window window) const;
