@@ -1,4 +1,4 @@
-#include "host/HostedPlugin.h"
+#include "HostedPlugin.h"
 
 #include <gtest/gtest.h>
 
