@@ -2,7 +2,7 @@
 // signal played sample for sample into the application's input by a JACK client of the test's
 // own, the pointer and the window driven through the X server, and every result read back from
 // the files on disk and from a picture of the window.
-#include "standalone/StandaloneSession.h"
+#include "support/StandaloneSession.h"
 
 #include <gtest/gtest.h>
 
