@@ -221,12 +221,27 @@ TEST (StudioSession, RecordDragCloseRestartAndSurviveAKill)
     for (const auto& f : { oldSegment, foreign })
         ASSERT_TRUE (f.replaceWithText ("RIFF") && f.setLastModificationTime (longAgo));
 
-    // A new user's first start: the framework keeps the input muted until it is let in. The
-    // settings file lets it in, with the JACK server's ports.
-    seedWrapperSettings (false);
+    // A new user's first start: the framework keeps the input muted and says so in a bar above the
+    // strip; its "Settings..." button opens the audio settings, where "Mute audio input" lets it in.
+    seedWrapperSettings (true);
     auto app = std::make_unique<Standalone>();
     const auto window = app->waitForWindow (x);
     ASSERT_NE (window, 0u) << "no window";
+    const auto click = [] (juce::Point<int> p) {
+        return run ({ "xdotool", "mousemove", juce::String (p.x), juce::String (p.y), "click", "1" });
+    };
+    const auto muted = x.boundsOf (window);
+    ASSERT_TRUE (click (muted.getTopRight() + juce::Point<int> (-44, 44)));
+    Window dialog = 0;
+    ASSERT_TRUE (waitFor ([&] { return (dialog = x.windowOf (app->pid(), "Audio/MIDI Settings")) != 0; }, 10000))
+        << "no settings dialog";
+    ASSERT_TRUE (click (x.boundsOf (dialog).getPosition() + juce::Point<int> (188, 24)));
+    x.requestClose (dialog);
+    ASSERT_TRUE (waitFor ([&] { x.nudge (dialog); return x.windowOf (app->pid(), "Audio/MIDI Settings") == 0; }, 10000));
+    EXPECT_TRUE (waitFor ([] { return ! wrapperSettings().getBoolValue ("shouldMuteInput", true); }, 2000))
+        << "the input is still muted";
+    ASSERT_TRUE (waitFor ([&] { return x.boundsOf (window).getHeight() < muted.getHeight(); }, 5000)) << "the bar stayed";
+
     const auto playerLog = home.getChildFile ("player.log");
     Process player ({ QUILLON_WAV_PLAYER, sourceFile.getFullPathName().toStdString(), playerLog.getFullPathName().toStdString() });
     ASSERT_TRUE (connectPlayer()) << "the application's input ports never appeared";
