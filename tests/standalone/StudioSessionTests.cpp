@@ -139,12 +139,6 @@ std::optional<Alignment> align (const juce::AudioBuffer<float>& audio, const juc
     return Alignment { onset, bestLag (audio, onset, source, onset - played, onset) };
 }
 
-bool run (const juce::StringArray& command, int timeoutMs = 15000)
-{
-    juce::ChildProcess child;
-    return child.start (command, 0) && child.waitForProcessToFinish (timeoutMs) && child.getExitCode() == 0;
-}
-
 // The player's count of frames of the file it has played, from its log.
 juce::int64 framesPlayed (const juce::File& log)
 {
@@ -157,15 +151,15 @@ juce::int64 framesPlayed (const juce::File& log)
 
 bool connectPlayer()
 {
-    return waitFor ([] { return run ({ "jack_connect", "QuillonWavPlayer:out_1", "Quillon:in_1" }, 5000); }, 20000)
-           && run ({ "jack_connect", "QuillonWavPlayer:out_2", "Quillon:in_2" });
+    return waitFor ([] { return runTool ({ "jack_connect", "QuillonWavPlayer:out_1", "Quillon:in_1" }, 5000); }, 20000)
+           && runTool ({ "jack_connect", "QuillonWavPlayer:out_2", "Quillon:in_2" });
 }
 
 // A picture of the window; kept in QUILLON_SCREENSHOT_DIR too when that is set, to be looked at.
 juce::Image screenshot (Window window, const juce::File& png)
 {
     png.deleteFile();
-    if (! run ({ "import", "-window", juce::String ((juce::int64) window), png.getFullPathName() }))
+    if (! runTool ({ "import", "-window", juce::String ((juce::int64) window), png.getFullPathName() }))
         return {};
     if (const auto keep = juce::SystemStats::getEnvironmentVariable ("QUILLON_SCREENSHOT_DIR", {}); keep.isNotEmpty())
         png.copyFileTo (juce::File (keep).getChildFile (png.getFileName()));
@@ -228,7 +222,7 @@ TEST (StudioSession, RecordDragCloseRestartAndSurviveAKill)
     const auto window = app->waitForWindow (x);
     ASSERT_NE (window, 0u) << "no window";
     const auto click = [] (juce::Point<int> p) {
-        return run ({ "xdotool", "mousemove", juce::String (p.x), juce::String (p.y), "click", "1" });
+        return runTool ({ "xdotool", "mousemove", juce::String (p.x), juce::String (p.y), "click", "1" });
     };
     const auto muted = x.boundsOf (window);
     ASSERT_TRUE (click (muted.getTopRight() + juce::Point<int> (-44, 44)));
@@ -280,7 +274,7 @@ TEST (StudioSession, RecordDragCloseRestartAndSurviveAKill)
                         "sleep", "0.3", "mousemove", juce::String (targetAt.x + 60), juce::String (targetAt.y + 60),
                         "sleep", "0.3", "mouseup", "1" });
     const auto playedAtDrag = framesPlayed (playerLog);
-    ASSERT_TRUE (run (gesture));
+    ASSERT_TRUE (runTool (gesture));
     ASSERT_TRUE (waitFor ([&] { return dropped.existsAsFile(); }, 10000)) << "nothing was dropped";
     const auto clip = audioOf (juce::File (juce::StringArray::fromLines (dropped.loadFileAsString())[0]));
     // 200 of 1600 pixels of a 30-s loop: 3.75 s.

@@ -61,6 +61,12 @@ std::optional<int> Process::waitForExit (int timeoutMs)
     return exitStatus;
 }
 
+bool runTool (const juce::StringArray& command, int timeoutMs)
+{
+    juce::ChildProcess child;
+    return child.start (command, 0) && child.waitForProcessToFinish (timeoutMs) && child.getExitCode() == 0;
+}
+
 namespace
 {
 std::string uniqueServerName()

@@ -43,6 +43,9 @@ private:
     std::optional<int> exitStatus;
 };
 
+// Runs a tool (xdotool, jack_connect, import) to its end: true when it exits with 0 in time.
+bool runTool (const juce::StringArray& command, int timeoutMs = 15000);
+
 // A JACK dummy server at 48 kHz in 256-frame periods, in synchronous mode, under a name unique
 // to this test process, which the application and JACK clients started afterwards find through
 // the environment.
