@@ -62,6 +62,8 @@ public:
     // Capture loop and peak overview. Written by the audio thread only (and replaced by a rebuild);
     // other threads read frames with loadFrame/loadFrames and peaks with loadRelaxed (see
     // CaptureStorage.h) while holding loopStorageLock, so a rebuild never frees storage under them.
+    // Readers never consult the buffer's clear flag (nor call what does, such as copyFrom with the
+    // loop as source): the capture writes it without synchronisation.
     juce::AudioBuffer<float> loop;
     std::vector<float> peaks;
     int numPeakBlocks = 0;
