@@ -2,54 +2,23 @@
 // through unchanged while neither the loop nor the recording takes it; live audio around it is
 // recorded as one seamless stream.
 #include "host/HostedPlugin.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "support/TestSignals.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 using quillon::test::loadBuiltPlugin;
-
-namespace
-{
-// Frame k of the host's timeline: steps of 2^-13, exact in a 24-bit file; right is minus left.
-float timelineSample (juce::int64 k, int channel)
-{
-    const float v = (float) ((k * 7) % 8192 - 4096) / 8192.0f;
-    return channel == 0 ? v : -v;
-}
-
-// The audio of every segment file in the folder, in name order (one file here), as floats.
-juce::AudioBuffer<float> recordedAudio (const juce::File& folder)
-{
-    auto files = folder.findChildFiles (juce::File::findFiles, false, "Quillon*.wav");
-    files.sort();
-    juce::AudioBuffer<float> all (2, 0);
-    juce::WavAudioFormat wav;
-    for (const auto& f : files)
-    {
-        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (f.createInputStream().release(), true));
-        if (reader == nullptr)
-        {
-            ADD_FAILURE() << "unreadable " << f.getFullPathName();
-            continue;
-        }
-        const int start = all.getNumSamples();
-        all.setSize (2, start + (int) reader->lengthInSamples, true);
-        reader->read (&all, start, (int) reader->lengthInSamples, 0, true, true);
-    }
-    return all;
-}
-} // namespace
+using quillon::test::recordedAudio;
+using quillon::test::signature;
 
 TEST (Vst3OfflineRender, NeitherTheRecordingNorTheLoopTakesAnOfflineStretch)
 {
     // How the host tells the plug-in: only in the processing mode of each block, or also by
     // setting up processing again in offline mode around the render (as a host's export does).
-    for (const bool resetUp : { false, true })
+    for (const bool setUpAgain : { false, true })
     {
-        SCOPED_TRACE (resetUp ? "set up offline" : "offline blocks");
+        SCOPED_TRACE (setUpAgain ? "set up offline" : "offline blocks");
         const auto folder = juce::File::getSpecialLocation (juce::File::userMusicDirectory).getChildFile ("Quillon");
         folder.deleteRecursively();
 
@@ -67,7 +36,7 @@ TEST (Vst3OfflineRender, NeitherTheRecordingNorTheLoopTakesAnOfflineStretch)
             {
                 for (int ch = 0; ch < 2; ++ch)
                     for (int k = 0; k < blockSize; ++k)
-                        block.setSample (ch, k, timelineSample (timeline + k, ch));
+                        block.setSample (ch, k, signature (timeline + k, ch));
                 const auto input = block;
                 plugin->processBlock (block, midi);
                 for (int ch = 0; ch < 2; ++ch)
@@ -77,10 +46,10 @@ TEST (Vst3OfflineRender, NeitherTheRecordingNorTheLoopTakesAnOfflineStretch)
             }
         };
         auto setMode = [&] (bool offline) {
-            if (resetUp)
+            if (setUpAgain)
                 plugin->releaseResources();
             plugin->setNonRealtime (offline);
-            if (resetUp)
+            if (setUpAgain)
                 plugin->prepareToPlay (48000.0, 512);
         };
 
@@ -97,7 +66,7 @@ TEST (Vst3OfflineRender, NeitherTheRecordingNorTheLoopTakesAnOfflineStretch)
         for (size_t b = 0; b < live.size(); ++b)
             for (int ch = 0; ch < 2; ++ch)
                 for (int k = 0; k < blockSize; ++k)
-                    ASSERT_EQ (audio.getSample (ch, (int) b * blockSize + k), timelineSample (live[b] + k, ch))
+                    ASSERT_EQ (audio.getSample (ch, (int) b * blockSize + k), signature (live[b] + k, ch))
                         << "recorded frame " << b * blockSize + (size_t) k;
     }
 }
