@@ -2,14 +2,12 @@
 // the recorder. The queue keeps draining (pushAndDrain would fail otherwise), only the audio the
 // fault itself swallows is lost, no empty files are left, and recording resumes by itself.
 #include "RecorderTestSupport.h"
+#include "support/ScopedTmpfs.h"
 #include "support/TestSignals.h"
 
-#include <cerrno>
 #include <chrono>
 #include <cmath>
-#include <cstring>
 #include <sys/inotify.h>
-#include <sys/mount.h>
 #include <thread>
 #include <unistd.h>
 
@@ -17,35 +15,6 @@ using namespace quillon::test;
 
 namespace
 {
-// A tmpfs of its own: a disk that really fills up, or really is read-only. Needs the right to
-// mount (root, as in CI).
-class ScopedTmpfs
-{
-public:
-    explicit ScopedTmpfs (const char* options) : folder (makeScratchFolder ("tmpfs"))
-    {
-        if (::mount ("tmpfs", folder.getFullPathName().toRawUTF8(), "tmpfs", 0, options) == 0)
-            mounted = true;
-        else
-            error = std::strerror (errno);
-    }
-
-    ~ScopedTmpfs()
-    {
-        if (mounted)
-            ::umount2 (folder.getFullPathName().toRawUTF8(), MNT_DETACH);
-    }
-
-    bool remount (unsigned long flags, const char* options)
-    {
-        return ::mount ("tmpfs", folder.getFullPathName().toRawUTF8(), "tmpfs", MS_REMOUNT | flags, options) == 0;
-    }
-
-    juce::File folder;
-    bool mounted = false;
-    std::string error;
-};
-
 // Pushes 20-ms blocks of signature audio no faster than real time: it pauses at least 20 ms after
 // every block and never catches up, so a stretch of D ms carries at most D / 20 + 1 blocks.
 struct PacedFeed
@@ -108,7 +77,7 @@ private:
 
 TEST (DiskFaults, AFullDiskKeepsWhatFitsInAConsistentFileAndRecordingResumesWhenThereIsRoom)
 {
-    ScopedTmpfs disk ("size=1m");
+    ScopedTmpfs disk (makeScratchFolder ("tmpfs"), "size=1m");
     SKIP_UNLESS_MOUNTED (disk);
     const auto folder = disk.folder.getChildFile ("Quillon");
 
@@ -174,7 +143,7 @@ TEST (DiskFaults, AFullDiskKeepsWhatFitsInAConsistentFileAndRecordingResumesWhen
 
 TEST (DiskFaults, AReadOnlyFolderGetsNoFilesAndRecordingResumesOnceItIsWritable)
 {
-    ScopedTmpfs disk ("size=4m");
+    ScopedTmpfs disk (makeScratchFolder ("tmpfs"), "size=4m");
     SKIP_UNLESS_MOUNTED (disk);
     const auto folder = disk.folder.getChildFile ("Quillon");
     ASSERT_TRUE (folder.createDirectory());
