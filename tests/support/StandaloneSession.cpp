@@ -4,6 +4,8 @@
 #include <X11/Xlib.h>
 
 #include <csignal>
+#include <cstdio>
+#include <fstream>
 #include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -65,6 +67,29 @@ bool runTool (const juce::StringArray& command, int timeoutMs)
 {
     juce::ChildProcess child;
     return child.start (command, 0) && child.waitForProcessToFinish (timeoutMs) && child.getExitCode() == 0;
+}
+
+bool pickFromMenu (juce::Point<int> at, const juce::StringArray& keys)
+{
+    juce::StringArray command { "xdotool", "mousemove", juce::String (at.x), juce::String (at.y), "click", "3",
+                                "sleep", "0.5", "key", "--delay", "150" };
+    command.addArray (keys);
+    return runTool (command);
+}
+
+bool hasMappingOfSize (pid_t pid, unsigned long bytes)
+{
+    std::ifstream maps ("/proc/" + std::to_string (pid) + "/maps");
+    std::string line;
+    while (std::getline (maps, line))
+    {
+        unsigned long start = 0, end = 0, inode = 0;
+        char perms[8] = {};
+        if (std::sscanf (line.c_str(), "%lx-%lx %7s %*s %*s %lu", &start, &end, perms, &inode) == 4 && inode == 0
+            && end - start >= bytes && end - start <= bytes + (1ul << 20))
+            return true;
+    }
+    return false;
 }
 
 namespace

@@ -46,6 +46,14 @@ private:
 // Runs a tool (xdotool, jack_connect, import) to its end: true when it exits with 0 in time.
 bool runTool (const juce::StringArray& command, int timeoutMs = 15000);
 
+// Opens the editor's settings menu with a right-click at `at` (on the screen) and walks it with
+// the keyboard as a user can: the keys in order, xdotool's names ("Down", "Right", "Return").
+bool pickFromMenu (juce::Point<int> at, const juce::StringArray& keys);
+
+// Whether the process has an anonymous memory mapping of between `bytes` and 1 MB more: a block
+// that big is only ever the capture loop.
+bool hasMappingOfSize (pid_t pid, unsigned long bytes);
+
 // A JACK dummy server at 48 kHz in 256-frame periods, in synchronous mode, under a name unique
 // to this test process, which the application and JACK clients started afterwards find through
 // the environment.
