@@ -22,12 +22,19 @@ if [ -z "$window" ]; then
     echo "no window titled Quillon appeared" >&2
     exit 1
 fi
-# Give the editor a few frames to draw.
-sleep 3
-import -window "$window" "$picture"
-
+# The window is mapped before the framework has drawn into it: take pictures until one shows the
+# window drawn (more than one grey level), for up to a minute.
+drawn=""
+for _ in $(seq 60); do
+    import -window "$window" "$picture"
+    spread=$(convert "$picture" -colorspace Gray -format '%[fx:standard_deviation]' info:)
+    if awk -v s="$spread" 'BEGIN { exit !(s > 0.02) }'; then
+        drawn=yes
+        break
+    fi
+    sleep 1
+done
 read -r width height < <(identify -format '%w %h\n' "$picture")
-spread=$(convert "$picture" -colorspace Gray -format '%[fx:standard_deviation]' info:)
 echo "window $window: ${width}x${height}, grey-level spread $spread, picture $picture"
+[ -n "$drawn" ] || { echo "the window stayed blank" >&2; exit 1; }
 [ "$width" -ge 400 ] && [ "$height" -ge 100 ] || { echo "the window is too small" >&2; exit 1; }
-awk -v s="$spread" 'BEGIN { exit !(s > 0.02) }' || { echo "the window is blank" >&2; exit 1; }
