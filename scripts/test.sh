@@ -3,6 +3,13 @@
 # and the editor under Xvfb, then the same tests under ThreadSanitizer and under
 # AddressSanitizer+UndefinedBehaviorSanitizer (clang-19), the state fuzzer for a bounded time, and
 # the Windows deliverables cross-built with mingw-w64 and tested under Wine.
+#
+# Each stage is a preset of CMakePresets.json, so one stage can be repeated by hand:
+#   cmake --preset tsan && cmake --build --preset tsan && tests/support/with-display.sh ctest --preset tsan
+# (the windows stage: scripts/install-windows-deps.sh build/mingw-deps first, and ctest inside
+# tests/support/with-display.sh scripts/wine-session.sh).
+# QUILLON_TEST_STAGES picks the stages (default: release tsan asan windows), QUILLON_JOBS the
+# parallelism.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -12,44 +19,23 @@ root=$(pwd)
 jobs=${QUILLON_JOBS:-$(nproc)}
 stages=${QUILLON_TEST_STAGES:-"release tsan asan windows"}
 
-export RTSAN_OPTIONS="external_symbolizer_path=/usr/lib/llvm-19/bin/llvm-symbolizer"
-export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 external_symbolizer_path=/usr/lib/llvm-19/bin/llvm-symbolizer"
-export ASAN_OPTIONS="detect_leaks=1 abort_on_error=1 external_symbolizer_path=/usr/lib/llvm-19/bin/llvm-symbolizer"
-export UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1"
-export LSAN_OPTIONS="suppressions=$root/tests/support/lsan.supp"
-
-run_stage() {
+# Configures, builds and tests one preset; ctest runs inside the commands that follow the name.
+run_preset() {
     local name=$1; shift
-    local dir="$root/build/$name"
     echo "=== $name: configure and build"
-    cmake -S "$root" -B "$dir" -G Ninja "$@" >/dev/null
-    cmake --build "$dir" --parallel "$jobs" --target "${targets[@]}"
+    cmake --preset "$name" >/dev/null
+    cmake --build --preset "$name" --parallel "$jobs"
     echo "=== $name: test"
-    "$root/tests/support/with-display.sh" "${test_wrapper[@]}" ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" --timeout 900
+    "$root/tests/support/with-display.sh" "$@" ctest --preset "$name" --parallel "$jobs"
 }
-test_wrapper=()
 
 for stage in $stages; do
     case $stage in
-        release)
-            targets=(all)
-            run_stage release -DCMAKE_BUILD_TYPE=Release ;;
-        tsan)
-            targets=(quillon_all_tests)
-            run_stage tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-19 -DCMAKE_CXX_COMPILER=clang++-19 \
-                -DQUILLON_SANITIZE=thread -DQUILLON_BUILD_BENCHMARKS=OFF ;;
-        asan)
-            targets=(quillon_all_tests)
-            run_stage asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-19 -DCMAKE_CXX_COMPILER=clang++-19 \
-                -DQUILLON_SANITIZE=address,undefined -DQUILLON_FUZZ=ON -DQUILLON_BUILD_BENCHMARKS=OFF ;;
+        release|tsan|asan) run_preset "$stage" ;;
         windows)
             # Only this stage needs the cross compiler, Wine and the Windows builds of the libraries.
             ./scripts/install-windows-deps.sh "$root/build/mingw-deps"
-            targets=(quillon_all_tests)
-            test_wrapper=("$root/scripts/wine-session.sh")
-            run_stage windows -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-                -DQUILLON_MINGW_PREFIX="$root/build/mingw-deps" -DQUILLON_BUILD_BENCHMARKS=OFF
-            test_wrapper=() ;;
+            run_preset windows "$root/scripts/wine-session.sh" ;;
         *) echo "unknown stage $stage" >&2; exit 2 ;;
     esac
 done

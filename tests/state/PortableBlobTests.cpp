@@ -1,6 +1,6 @@
 // The blob is the same bytes on every platform the product is built for: a project saved on one
 // opens on another. The reference is the seed blob of the fuzz corpus, which the Linux build wrote.
-#include "state/StateTestSupport.h"
+#include "StateTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // and the clips written into it, and the folder test.
 #include "export/ClipExport.h"
 #include "export/ClipFile.h"
-#include "export/WavReadBack.h"
 #include "platform/UserFolders.h"
 #include "support/ProcessorHarness.h"
+#include "support/WavReading.h"
 
 #include <gtest/gtest.h>
 
@@ -68,11 +68,11 @@ TEST (WindowsFolders, ASegmentIsWrittenIntoTheMusicFolderAndReadsBack)
     EXPECT_TRUE (std::regex_match (made[0].getFileName().toStdString(), std::regex ("Quillon_[0-9]{8}_[0-9]{6}(\\([0-9]+\\))?\\.wav")));
 
     const auto content = readWithJuce (made[0]);
-    ASSERT_TRUE (content.readable);
-    EXPECT_EQ (content.channels, 2);
-    EXPECT_EQ (content.sampleRate, 48000.0);
-    EXPECT_EQ (content.bitsPerSample, 24);
-    EXPECT_TRUE (framesMatch (content.frames, frames, signatureAt, 1.0001f / 8388608.0f));
+    ASSERT_TRUE (content.has_value());
+    EXPECT_EQ (content->channels, 2);
+    EXPECT_EQ (content->rate, 48000.0);
+    EXPECT_EQ (content->bits, 24);
+    EXPECT_TRUE (framesMatch (content->audio, frames, signatureAt, 1.0001f / 8388608.0f));
 
     made[0].deleteFile();
     if (! folderWasThere)
@@ -98,8 +98,8 @@ TEST (WindowsFolders, TheTemporaryFolderFollowsTheShellAndClipsLandInItsQuillonC
         ASSERT_EQ (dragged.size(), 1u);
         EXPECT_EQ (dragged[0].getParentDirectory(), temporary.getChildFile ("Quillon"));
         const auto content = readWithJuce (dragged[0]);
-        ASSERT_TRUE (content.readable);
-        EXPECT_TRUE (framesMatch (content.frames, 4000, [] (int k, int ch) { return signature (1000 + k, ch); },
+        ASSERT_TRUE (content.has_value());
+        EXPECT_TRUE (framesMatch (content->audio, 4000, [] (int k, int ch) { return signature (1000 + k, ch); },
                                   1.0001f / 8388608.0f));
     }
     temporary.deleteRecursively();

@@ -16,25 +16,26 @@ log=$(mktemp)
 app=$!
 trap 'kill $app 2>/dev/null; wait $app 2>/dev/null || true; rm -f "$log"' EXIT
 
-window=$(timeout 90 xdotool search --sync --onlyvisible --name '^Quillon$' | head -n 1 || true)
-if [ -z "$window" ]; then
-    cat "$log" >&2
-    echo "no window titled Quillon appeared" >&2
-    exit 1
-fi
-# The window is mapped before the framework has drawn into it: take pictures until one shows the
-# window drawn (more than one grey level), for up to a minute.
-drawn=""
-for _ in $(seq 60); do
-    import -window "$window" "$picture"
-    spread=$(convert "$picture" -colorspace Gray -format '%[fx:standard_deviation]' info:)
-    if awk -v s="$spread" 'BEGIN { exit !(s > 0.02) }'; then
-        drawn=yes
-        break
+# The window is mapped before the framework has drawn into it, and the framework may replace it
+# while it starts: look for it and take pictures until one shows it drawn (more than one grey
+# level), for up to 90 seconds.
+window="" drawn="" spread=0
+for _ in $(seq 90); do
+    window=$(xdotool search --onlyvisible --name '^Quillon$' 2>/dev/null | head -n 1 || true)
+    if [ -n "$window" ] && import -window "$window" "$picture" 2>/dev/null; then
+        spread=$(convert "$picture" -colorspace Gray -format '%[fx:standard_deviation]' info:)
+        if awk -v s="$spread" 'BEGIN { exit !(s > 0.02) }'; then
+            drawn=yes
+            break
+        fi
     fi
     sleep 1
 done
+if [ -z "$drawn" ]; then
+    cat "$log" >&2
+    echo "no drawn window titled Quillon appeared (last window: '$window', grey-level spread $spread)" >&2
+    exit 1
+fi
 read -r width height < <(identify -format '%w %h\n' "$picture")
 echo "window $window: ${width}x${height}, grey-level spread $spread, picture $picture"
-[ -n "$drawn" ] || { echo "the window stayed blank" >&2; exit 1; }
 [ "$width" -ge 400 ] && [ "$height" -ge 100 ] || { echo "the window is too small" >&2; exit 1; }
