@@ -48,12 +48,9 @@ for path in ["/etc/apt/sources.list"] + sorted(glob.glob("/etc/apt/sources.list.
     if not os.path.exists(path):
         continue
     for line in open(path):
-        words = line.split("#", 1)[0].split()
-        if len(words) >= 3 and words[0] == "deb":
-            options = [w for w in words[1:] if w.startswith("[")]
-            rest = [w for w in words[1:] if not w.startswith("[")]
-            if ours([rest[1]]):
-                one_line.append(" ".join(["deb-src"] + options + rest))
+        entry = re.match(r"\s*deb\s+(\[[^\]]*\]\s+)?(\S+)\s+(\S+)(.*)", line.split("#", 1)[0])
+        if entry and ours([entry.group(3)]):
+            one_line.append("deb-src " + (entry.group(1) or "") + " ".join(entry.group(2, 3)) + entry.group(4))
 for path in sorted(glob.glob("/etc/apt/sources.list.d/*.sources")):
     for block in re.split(r"\n\s*\n", open(path).read()):
         fields = {}
@@ -76,8 +73,7 @@ PY
 apt_private=(-o "Dir::Etc::SourceList=$work/apt/sources.list.d/sources.list"
              -o "Dir::Etc::SourceParts=$work/apt/sources.list.d"
              -o "Dir::State::Lists=$work/apt/lists"
-             -o "Dir::Cache=$work/apt/cache"
-             -o "Debug::NoLocking=1")
+             -o "Dir::Cache=$work/apt/cache")
 apt-get -q "${apt_private[@]}" update
 # The newest version of each that the archive can deliver (a mirror may lack the newest files).
 fetch_source() {

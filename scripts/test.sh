@@ -6,7 +6,7 @@
 #
 # Each stage is a preset of CMakePresets.json, so one stage can be repeated by hand:
 #   cmake --preset tsan && cmake --build --preset tsan && tests/support/with-display.sh ctest --preset tsan
-# (the windows stage: scripts/install-windows-deps.sh build/mingw-deps first, and ctest inside
+# (the windows stage: scripts/install-deps.sh --windows build/mingw-deps first, and ctest inside
 # tests/support/with-display.sh scripts/wine-session.sh).
 # QUILLON_TEST_STAGES picks the stages (default: release tsan asan windows), QUILLON_JOBS the
 # parallelism.
@@ -34,7 +34,7 @@ for stage in $stages; do
         release|tsan|asan) run_preset "$stage" ;;
         windows)
             # Only this stage needs the cross compiler, Wine and the Windows builds of the libraries.
-            ./scripts/install-windows-deps.sh "$root/build/mingw-deps"
+            ./scripts/install-deps.sh --windows "$root/build/mingw-deps"
             run_preset windows "$root/scripts/wine-session.sh" ;;
         *) echo "unknown stage $stage" >&2; exit 2 ;;
     esac
