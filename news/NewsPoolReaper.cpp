@@ -2,6 +2,8 @@
 
 #include "news/NewsService.h"
 
+#include <algorithm>
+
 namespace orvane
 {
 JUCE_IMPLEMENT_SINGLETON (NewsPoolReaper)
@@ -11,12 +13,6 @@ void NewsPoolReaper::adopt (std::unique_ptr<juce::ThreadPool> pool)
     if (pool == nullptr || pool->getNumJobs() == 0)
         return; // deleted here: its thread is idle and stops at once
     auto* reaper = getInstance();
-    if (reaper == nullptr)
-    {
-        // The framework is shutting down: wait here, as long as a stopping job may take.
-        pool->removeAllJobs (true, newsJobStopTimeoutMs);
-        return;
-    }
     reaper->pools.push_back (std::move (pool));
     reaper->startTimer (50);
 }
@@ -29,6 +25,7 @@ int NewsPoolReaper::pending()
 
 NewsPoolReaper::~NewsPoolReaper()
 {
+    // At the framework's shutdown: as long as a stopping job may take.
     for (auto& pool : pools)
         pool->removeAllJobs (true, newsJobStopTimeoutMs);
     clearSingletonInstance();

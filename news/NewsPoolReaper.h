@@ -21,7 +21,7 @@ public:
 
     ~NewsPoolReaper() override;
 
-    JUCE_DECLARE_SINGLETON_SINGLETHREADED (NewsPoolReaper, true)
+    JUCE_DECLARE_SINGLETON_SINGLETHREADED (NewsPoolReaper, false)
 
 private:
     NewsPoolReaper() = default;

@@ -156,10 +156,10 @@ TEST_F (NewsTest, NoServerDeliversNoItem)
 
 TEST_F (NewsTest, DismissRemembersTheFiftyNewestInTheStateFileRightAway)
 {
-    std::string items = R"({"items":[)";
+    juce::StringArray items;
     for (int i = 1; i <= 51; ++i)
-        items += (i > 1 ? "," : "") + std::string (R"({"id":"n)") + std::to_string (i) + "\"}";
-    server.serve (items + "]}");
+        items.add ("{\"id\":\"n" + juce::String (i) + "\"}");
+    server.serve (("{\"items\":[" + items.joinIntoString (",") + "]}").toStdString());
 
     juce::StringArray expected;
     for (int i = 1; i <= 51; ++i)
