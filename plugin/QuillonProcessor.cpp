@@ -54,6 +54,12 @@ void QuillonProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     if (n == 0 || c == 0 || loop.getNumSamples() == 0)
         return;
 
+    // A host's offline render (an export, freeze or bounce, faster than real time) passes through
+    // untouched: neither the loop nor the recording takes it, so both keep what was heard live.
+    // The framework's wrappers set the flag from the host's processing mode before every block.
+    if (isNonRealtime())
+        return;
+
     const bool previewIsCaptured = capturePlayback.load();
     PreviewStretch captured;
     if (previewIsCaptured)
@@ -87,7 +93,9 @@ bool QuillonProcessor::hasEditor() const { return true; }
 int QuillonProcessor::getNumPrograms() { return 1; }
 int QuillonProcessor::getCurrentProgram() { return 0; }
 void QuillonProcessor::setCurrentProgram (int) {}
-const juce::String QuillonProcessor::getProgramName (int) { return {}; }
+// The framework's VST3 wrapper lists the one program to hosts as a "Factory Presets" program list,
+// where an empty name shows as a blank entry and fails validators.
+const juce::String QuillonProcessor::getProgramName (int) { return "Default"; }
 void QuillonProcessor::changeProgramName (int, const juce::String&) {}
 
 bool QuillonProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
