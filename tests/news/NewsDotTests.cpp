@@ -141,16 +141,14 @@ TEST_F (NewsTest, TheTestItemClosedByTheCrossComesBackInTheNextIndicator)
 TEST_F (NewsTest, AClickOnTheCardOpensTheLinkAndKeepsItOpen)
 {
     // The desktop's opener, found first on PATH, writes down what it was asked to open.
-    const auto bin = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("news-opener", "");
-    ASSERT_TRUE (bin.createDirectory());
+    const auto bin = makeScratchFolder ("news-opener");
     const auto opened = bin.getChildFile ("opened.txt");
     const auto opener = bin.getChildFile ("xdg-open");
     ASSERT_TRUE (opener.replaceWithText ("#!/bin/sh\nprintf '%s' \"$1\" > \"" + opened.getFullPathName() + ".part\" && mv \""
                                          + opened.getFullPathName() + ".part\" \"" + opened.getFullPathName() + "\"\n",
                                          false, false, "\n"));
     ASSERT_TRUE (opener.setExecutePermission (true));
-    const auto oldPath = juce::SystemStats::getEnvironmentVariable ("PATH", {});
-    setenv ("PATH", (bin.getFullPathName() + ":" + oldPath).toRawUTF8(), 1);
+    const ScopedEnvironment path ("PATH", (bin.getFullPathName() + ":" + juce::SystemStats::getEnvironmentVariable ("PATH", {})).toRawUTF8());
 
     server.serve (R"({"items":[]})");
     DotInParent d (1600, 120, server.root());
@@ -173,11 +171,8 @@ TEST_F (NewsTest, AClickOnTheCardOpensTheLinkAndKeepsItOpen)
     quiet.releaseAt ({ 100.0f, 50.0f });
     EXPECT_TRUE (quiet.dot.expanded);
     ASSERT_TRUE (quiet.fed());
-
-    setenv ("PATH", oldPath.toRawUTF8(), 1);
     juce::Thread::sleep (200); // an opener started by mistake would have written by now
     EXPECT_FALSE (opened.existsAsFile());
-    bin.deleteRecursively();
 }
 
 TEST_F (NewsTest, TheEditorOwnsAHiddenIndicatorAndReplacesItsOpenCardOnResize)

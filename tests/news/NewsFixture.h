@@ -1,12 +1,13 @@
 #pragma once
 
 #include "LocalHttpServer.h"
-#include "editor/MessagePump.h"
 #include "news/NewsFeed.h"
+#include "support/MessagePump.h"
+#include "support/ScopedEnvironment.h"
+#include "support/ScratchFolders.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <optional>
 
 namespace quillon::test
@@ -54,20 +55,19 @@ inline void storeDismissed (const juce::String& value)
     ASSERT_TRUE (file.save());
 }
 
-// Each test starts with no news state, no test item and a direct route to the local server.
+// Each test starts with no news state in the run's own HOME, no test item and a direct route to
+// the local server; the environment is restored afterwards.
 class NewsTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE (newsStateFile().getFullPathName().startsWith (juce::SystemStats::getEnvironmentVariable ("HOME", "?")));
+        ASSERT_TRUE (newsStateFile().isAChildOf (scratchHome()));
         newsStateFile().deleteFile();
-        unsetenv ("ORVANE_NEWS_TEST");
-        setenv ("no_proxy", "127.0.0.1", 1);
-        setenv ("NO_PROXY", "127.0.0.1", 1);
     }
-    void TearDown() override { unsetenv ("ORVANE_NEWS_TEST"); }
 
+    ScopedEnvironment noTestItem { "ORVANE_NEWS_TEST", nullptr };
+    ScopedEnvironment directRoute { "no_proxy", "127.0.0.1" }, directRouteUpper { "NO_PROXY", "127.0.0.1" };
     LocalHttpServer server;
 };
 } // namespace quillon::test
