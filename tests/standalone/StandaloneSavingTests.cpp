@@ -1,5 +1,5 @@
-// A setting changed in the running standalone reaches its settings file within a second, so a
-// killed process loses none.
+// A setting changed in the running standalone, with a gesture or from the settings menu, reaches
+// its settings file within a second, so a killed process loses none.
 #include "state/StateTestSupport.h"
 #include "support/StandaloneSession.h"
 
@@ -33,10 +33,18 @@ TEST (StandaloneSaving, AChangedSettingSurvivesAKillWithinASecond)
         EXPECT_EQ ((double) savedSetting ("viewSeconds"), 0.0);
 
         // Ctrl+wheel up over the strip: the whole 30-s loop zooms to 24 s.
-        ASSERT_TRUE (runTool ({ "xdotool", "mousemove", "--window", juce::String ((juce::int64) window), "400", "60" }));
-        ASSERT_TRUE (runTool ({ "xdotool", "keydown", "ctrl", "click", "4", "keyup", "ctrl" }));
-        const auto changed = juce::Time::getMillisecondCounterHiRes();
+        const auto strip = x.boundsOf (window).getPosition() + juce::Point<int> (400, 90);
+        ASSERT_TRUE (runTool ({ "xdotool", "mousemove", juce::String (strip.x), juce::String (strip.y),
+                                "keydown", "ctrl", "click", "4", "keyup", "ctrl" }));
+        auto changed = juce::Time::getMillisecondCounterHiRes();
         EXPECT_TRUE (waitFor ([] { return (double) savedSetting ("viewSeconds") == 24.0; }, 1000));
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - changed, 1000.0);
+
+        // The settings menu: Themes, the seventh theme ("Violet").
+        ASSERT_TRUE (pickFromMenu (strip, { "Down", "Down", "Down", "Down", "Right", "Down", "Down", "Down", "Down",
+                                            "Down", "Down", "Return" }));
+        changed = juce::Time::getMillisecondCounterHiRes();
+        EXPECT_TRUE (waitFor ([] { return (int) savedSetting ("theme") == 6; }, 1000));
         EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - changed, 1000.0);
 
         app.running().signal (SIGKILL);
@@ -48,4 +56,5 @@ TEST (StandaloneSaving, AChangedSettingSurvivesAKillWithinASecond)
     ASSERT_NE (again.waitForWindow (x), 0u);
     ASSERT_EQ (again.closeWindow (x), 0);
     EXPECT_EQ ((double) savedSetting ("viewSeconds"), 24.0);
+    EXPECT_EQ ((int) savedSetting ("theme"), 6);
 }

@@ -297,15 +297,34 @@ TEST (StudioSession, RecordDragCloseRestartAndSurviveAKill)
     EXPECT_EQ (mismatches (firstAudio, source, firstAt->lag, firstAt->onset), 0)
         << "onset " << firstAt->onset << "\n" << jack.log();
 
-    // Closed with the window's close button and started again: the recording goes on in a new file.
+    // From the settings menu: the theme "Violet" (the seventh), then a loop of one minute.
+    const auto strip = x.boundsOf (window).getPosition() + juce::Point<int> (800, 90);
+    ASSERT_TRUE (pickFromMenu (strip, { "Down", "Down", "Down", "Down", "Right", "Down", "Down", "Down", "Down", "Down",
+                                        "Down", "Return" }));
+    ASSERT_TRUE (pickFromMenu (strip, { "Down", "Down", "Right", "Down", "Return" }));
+    const auto savedTree = [] {
+        const auto state = savedPluginState();
+        return juce::ValueTree::readFromData (state.getData(), state.getSize());
+    };
+    EXPECT_TRUE (waitFor ([&] { return (int) savedTree()["theme"] == 6 && (double) savedTree()["duration"] == 60.0; }, 2000))
+        << savedTree().toXmlString();
+
+    // Closed with the window's close button and started again: everything as it was left, the
+    // loop one minute long, and the recording going on in a new file.
     ASSERT_EQ (app->closeWindow (x), 0);
     const auto beforeRestart = segmentFiles (folder);
     app = std::make_unique<Standalone>();
-    ASSERT_NE (app->waitForWindow (x), 0u);
+    const auto restarted = app->waitForWindow (x);
+    ASSERT_NE (restarted, 0u);
+    EXPECT_TRUE (waitFor ([&] { return hasMappingOfSize (app->pid(), 60ul * 48000 * 2 * sizeof (float)); }, 20000))
+        << "no one-minute loop";
+    EXPECT_EQ ((int) savedTree()["theme"], 6);
     ASSERT_TRUE (connectPlayer());
     ASSERT_TRUE (waitFor ([&] { return segmentFiles (folder).size() == beforeRestart.size() + 1; }, 20000));
     const auto killed = segmentFiles (folder).getLast();
     const auto opened = juce::Time::getMillisecondCounterHiRes();
+
+    EXPECT_TRUE (screenshot (restarted, home.getChildFile ("restarted.png")).isValid());
 
     // Killed 3 s into that segment: it plays back up to its last half second.
     ASSERT_TRUE (waitFor ([&] { return juce::Time::getMillisecondCounterHiRes() - opened > 3000.0; }, 5000));
