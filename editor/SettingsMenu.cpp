@@ -46,8 +46,7 @@ juce::String visualModeLabel (int mode)
 // it, can outlive the editor (a host closes the window meanwhile): a late pick then does nothing.
 std::function<void()> whileOpen (Editor& editor, std::function<void (Editor&)> action)
 {
-    return [open = juce::Component::SafePointer<Editor> (&editor), action = std::move (action)]
-    {
+    return [open = juce::Component::SafePointer<Editor> (&editor), action = std::move (action)] {
         if (auto* e = open.getComponent())
             action (*e);
     };
@@ -62,8 +61,7 @@ void flip (std::atomic<bool>& flag)
 // Both "Mute Output" entries; the strip shows the mute state.
 std::function<void()> toggleMute (Editor& editor)
 {
-    return whileOpen (editor, [] (Editor& e)
-    {
+    return whileOpen (editor, [] (Editor& e) {
         flip (e.processor.muteOutput);
         e.repaint();
     });
@@ -76,8 +74,7 @@ void chooseRecordingFolder (Editor& e)
     // The new chooser replaces (and so destroys) the previous one.
     e.folderChooser = std::make_unique<juce::FileChooser> ("Recording path", current, juce::String(), true);
     e.folderChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
-                                  [open = juce::Component::SafePointer<Editor> (&e)] (const juce::FileChooser& chooser)
-                                  {
+                                  [open = juce::Component::SafePointer<Editor> (&e)] (const juce::FileChooser& chooser) {
                                       const auto chosen = chooser.getResult();
                                       // Cancelled: an empty result, nothing changes.
                                       if (open != nullptr && chosen.getFullPathName().isNotEmpty())
@@ -133,33 +130,29 @@ juce::PopupMenu settingsSubmenu (Editor& editor, const juce::File& folder)
     juce::PopupMenu performance;
     performance.addSectionHeader ("Waveform FPS:");
     for (const int rate : choices::fps)
-        performance.addItem (juce::String (rate), true, p.fps.load() == rate, whileOpen (editor, [rate] (Editor& e)
-        {
-            e.processor.fps.store (rate);
-            e.updateTimerRate();
-        }));
+        performance.addItem (juce::String (rate), true, p.fps.load() == rate, whileOpen (editor, [rate] (Editor& e) {
+                                 e.processor.fps.store (rate);
+                                 e.updateTimerRate();
+                             }));
     performance.addSeparator();
-    performance.addItem ("Use OpenGL", true, p.openGL.load(), whileOpen (editor, [] (Editor& e)
-    {
-        flip (e.processor.openGL);
-        e.updateOpenGL();
-    }));
+    performance.addItem ("Use OpenGL", true, p.openGL.load(), whileOpen (editor, [] (Editor& e) {
+                             flip (e.processor.openGL);
+                             e.updateOpenGL();
+                         }));
 
     juce::PopupMenu gain;
     for (const float decibels : choices::displayGain)
-        gain.addItem (gainLabel (decibels), true, p.displayGain.load() == decibels, whileOpen (editor, [decibels] (Editor& e)
-        {
-            e.processor.displayGain.store (decibels);
-            e.repaint();
-        }));
+        gain.addItem (gainLabel (decibels), true, p.displayGain.load() == decibels, whileOpen (editor, [decibels] (Editor& e) {
+                          e.processor.displayGain.store (decibels);
+                          e.repaint();
+                      }));
 
     juce::PopupMenu visual;
     for (const int mode : choices::visualMode)
-        visual.addItem (visualModeLabel (mode), true, p.visualMode.load() == mode, whileOpen (editor, [mode] (Editor& e)
-        {
-            e.processor.visualMode.store (mode);
-            e.repaint();
-        }));
+        visual.addItem (visualModeLabel (mode), true, p.visualMode.load() == mode, whileOpen (editor, [mode] (Editor& e) {
+                            e.processor.visualMode.store (mode);
+                            e.repaint();
+                        }));
 
     juce::PopupMenu input;
     for (const int mode : choices::inputMode)
@@ -200,8 +193,7 @@ juce::PopupMenu QuillonEditor::buildSettingsMenu()
     juce::PopupMenu themes;
     for (size_t index = 0; index < themeTable.size(); ++index)
         themes.addItem (themeTable[index].name, true, processor.theme.load() == (int) index,
-                        whileOpen (*this, [index] (Editor& e)
-                        {
+                        whileOpen (*this, [index] (Editor& e) {
                             e.processor.theme.store ((int) index);
                             e.repaint();
                         }));

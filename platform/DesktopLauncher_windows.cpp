@@ -1,7 +1,7 @@
 #include "platform/DesktopLauncher.h"
 
-#include <windows.h>
 #include <shellapi.h>
+#include <windows.h>
 
 namespace quillon::platform
 {

@@ -265,15 +265,13 @@ TEST (SettingsMenu, ADurationEntryResetsZoomAndSelectionAndRebuildsOnlyForANewLe
 {
     MenuFixture m;
     auto& p = m.processor();
-    const auto zoomAndSelect = [&]
-    {
+    const auto zoomAndSelect = [&] {
         p.viewSeconds = 2.0;
         m.editor().viewStart = 4800.0;
         m.editor().selectionStart = 100;
         m.editor().selectionEnd = 9000;
     };
-    const auto expectWholeLoopWithoutSelection = [&]
-    {
+    const auto expectWholeLoopWithoutSelection = [&] {
         EXPECT_EQ (p.viewSeconds.load(), 0.0);
         EXPECT_EQ (m.editor().viewStart, 0.0);
         EXPECT_EQ (m.editor().selectionStart, -1);
@@ -352,8 +350,7 @@ TEST (SettingsMenu, ActionsOfAClosedEditorsMenuDoNothing)
     m->f.editor.reset();
 
     // Every entry, the way the framework would run one picked after the window closed.
-    std::function<void (const juce::PopupMenu&)> pickAll = [&] (const juce::PopupMenu& submenu)
-    {
+    std::function<void (const juce::PopupMenu&)> pickAll = [&] (const juce::PopupMenu& submenu) {
         for (juce::PopupMenu::MenuItemIterator it (submenu); it.next();)
         {
             if (it.getItem().subMenu != nullptr)

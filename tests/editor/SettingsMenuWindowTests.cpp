@@ -109,8 +109,7 @@ TEST (SettingsMenuWindow, TheFolderChooserSetsTheChosenFolderAndTheSameFolderSta
     const auto folder = makeScratchFolder ("Takes");
     p.recorder.setFolder (folder);
 
-    const auto choose = [&] (const juce::File& chosen, bool confirm)
-    {
+    const auto choose = [&] (const juce::File& chosen, bool confirm) {
         pick (shown.editor(), { "Settings", "Set Recording Path..." });
         juce::FileChooserDialogBox* dialog = nullptr;
         ASSERT_TRUE (pumpUntil ([&] { return (dialog = findOnDesktop<juce::FileChooserDialogBox>()) != nullptr; }));

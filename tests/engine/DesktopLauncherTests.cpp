@@ -28,7 +28,7 @@ TEST (DesktopLauncher, TheOpenerGetsTheTextAsOneArgumentAndNoShellRunsAnyOfIt)
     const auto touch = [&] (int n) { return "touch '" + marker (n).getFullPathName() + "'"; };
 
     const juce::String folder = dir.getFullPathName() + "/Takes $(" + touch (1) + ") `" + touch (2) + "` \"quoted\" 'single' ; "
-                                + touch (3) + " | & < > * ?";
+        + touch (3) + " | & < > * ?";
     const juce::String address = "https://example.org/a?q=$(" + touch (4) + ")&b=`" + touch (5) + "`&c=\"x\"'y'#" + touch (6);
     const juce::String spaced = "  leading and trailing spaces  ";
     for (const auto& text : { folder, address, spaced })
