@@ -63,6 +63,8 @@ public:
     // Capture loop and peak overview. Written by the audio thread only (and replaced by a rebuild);
     // other threads read frames with loadFrame/loadFrames and peaks with loadRelaxed (see
     // CaptureStorage.h) while holding loopStorageLock, so a rebuild never frees storage under them.
+    // Readers never consult the buffer's clear flag (nor call what does, such as copyFrom with the
+    // loop as source): the capture writes it without synchronisation.
     juce::AudioBuffer<float> loop;
     std::vector<float> peaks;
     int numPeakBlocks = 0;
@@ -131,11 +133,22 @@ private:
         juce::int64 start = -1;
         int frames = 0;
     };
-    PreviewStretch mixPreview (juce::AudioBuffer<float>& buffer) noexcept;
+    // Adds the next stretch of the preview to the first numFrames frames of the buffer and moves
+    // the preview on.
+    PreviewStretch mixPreview (juce::AudioBuffer<float>& buffer, int numFrames) noexcept;
+    // Adds the first `frames` frames of previewKept to the buffer (loop channel 0 only, when mono).
+    void addKeptPreview (juce::AudioBuffer<float>& buffer, int frames) const noexcept;
     // Adds up to maxFrames loop frames from absolute position `from` to the start of the buffer,
     // stopping at the preview's end, at the write head or at the oldest frame still held; returns
     // how many it added.
     int addPreviewFrames (juce::AudioBuffer<float>& buffer, juce::int64 from, int maxFrames) const noexcept;
+
+    // With the preview both captured and the only thing heard, the stretch it plays is read once
+    // into this before the capture, which may overwrite that stretch (a preview at the oldest
+    // frames), and added again to the silenced output. Audio thread only; sized in prepareToPlay.
+    juce::AudioBuffer<float> previewKept;
+    // previewKept holds at least this many frames, for hosts that send more than they announced.
+    static constexpr int minPreviewKeptFrames = 8192;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuillonProcessor)
 };
