@@ -58,7 +58,7 @@ struct Scene
         processor.uiH = height;
         editor = std::make_unique<QuillonEditor> (processor);
 
-        const auto length = (juce::int64) processor.loop.getNumSamples();
+        const auto length = (juce::int64) quillon::snapshotOf (processor).length;
         thumbnail.reset (2, rate, length);
         juce::MidiBuffer midi;
         for (juce::int64 done = 0; done < length + length / 3;)
@@ -122,19 +122,13 @@ void ColumnScan (benchmark::State& state)
     auto& s = scene ((double) state.range (0));
     auto& p = s.processor;
     std::vector<float> top (width), bottom (width), top2 (width), bottom2 (width);
-    const int length = p.loop.getNumSamples();
+    const int length = quillon::snapshotOf (p).length;
     const ViewMapping map { 0.0, (double) length, length, width };
     const FrameBudget budget (state);
     for (auto _ : state)
     {
-        const juce::ScopedLock storage (p.loopStorageLock);
-        ColumnSource source;
-        source.left = p.loop.getReadPointer (0);
-        source.right = p.loop.getReadPointer (1);
-        source.peaks = p.peaks.data();
-        source.numPeakBlocks = p.numPeakBlocks;
-        source.extent = length;
-        benchmark::DoNotOptimize (scanColumns (source, map, false, { top.data(), bottom.data(), top2.data(), bottom2.data() }));
+        const quillon::LoopAccess loop (p);
+        benchmark::DoNotOptimize (scanColumns (loop.columns(), map, false, { top.data(), bottom.data(), top2.data(), bottom2.data() }));
     }
 }
 

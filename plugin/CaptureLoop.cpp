@@ -1,4 +1,5 @@
 #include "plugin/CaptureStorage.h"
+#include "plugin/LoopAccess.h"
 #include "plugin/QuillonProcessor.h"
 
 #include <cmath>
@@ -188,8 +189,11 @@ void QuillonProcessor::captureRun (const float* left, const float* right, int nu
 
 bool QuillonProcessor::copyRegion (juce::int64 start, juce::int64 end, juce::AudioBuffer<float>& dest)
 {
-    const juce::ScopedLock storage (loopStorageLock);
+    return quillon::LoopAccess (*this).copy (start, end, dest);
+}
 
+bool QuillonProcessor::copyHeldRegion (juce::int64 start, juce::int64 end, juce::AudioBuffer<float>& dest) const
+{
     const int length = loop.getNumSamples();
     if (length <= 0)
         return false;
