@@ -1,0 +1,189 @@
+// The built Quillon.lv2 bundle in an LV2 host on lilv: offline and live pass-through of real WAV
+// files, and the state blob through the plug-in's state interface and through a state folder.
+#include "lv2/Lv2Host.h"
+#include "plugin/QuillonProcessor.h"
+#include "recorder/SegmentReading.h"
+#include "state/SettingsTable.h"
+#include "support/TestSignals.h"
+
+#include <gtest/gtest.h>
+
+using namespace quillon::test;
+
+namespace
+{
+const std::string stateKey = std::string (QUILLON_LV2_URI) + ":StateString";
+const std::string atomString = "http://lv2plug.in/ns/ext/atom#String";
+
+std::string lv2Path() { return juce::File (QUILLON_LV2_BUNDLE).getParentDirectory().getFullPathName().toStdString(); }
+
+std::unique_ptr<Lv2Instance> makeInstance (int maxBlock = 512)
+{
+    auto instance = std::make_unique<Lv2Instance> (lv2Path(), QUILLON_LV2_URI, 48000.0, maxBlock);
+    EXPECT_TRUE (instance->isValid()) << "could not instantiate " << QUILLON_LV2_URI << " from " << lv2Path();
+    return instance->isValid() ? std::move (instance) : nullptr;
+}
+
+// The processor's blob as the plug-in stores it: one base64 string under its state key.
+juce::MemoryBlock blobOf (Lv2Instance& plugin)
+{
+    juce::MemoryBlock blob;
+    for (const auto& p : plugin.saveProperties())
+        if (p.key == stateKey && p.type == atomString)
+            blob.fromBase64Encoding (juce::String::fromUTF8 ((const char*) p.value.data(), (int) p.value.size()));
+    return blob;
+}
+
+Lv2Instance::Property stateProperty (const juce::MemoryBlock& blob)
+{
+    const auto text = blob.toBase64Encoding();
+    const auto* bytes = (const uint8_t*) text.toRawUTF8();
+    return { stateKey, atomString, { bytes, bytes + text.getNumBytesAsUTF8() + 1 } };
+}
+
+juce::MemoryBlock blobOf (const juce::ValueTree& tree)
+{
+    juce::MemoryOutputStream out;
+    tree.writeToStream (out);
+    return out.getMemoryBlock();
+}
+
+// The loop length of a restored blob is applied on the plug-in's message thread, so a blob saved
+// right after a restore can still carry the old one for a moment.
+bool waitForBlob (Lv2Instance& plugin, const juce::MemoryBlock& expected)
+{
+    return waitFor ([&] { return blobOf (plugin) == expected; }, 10000);
+}
+
+juce::File writeKnownWav (int channels)
+{
+    // sox writes the fixture: a tone per channel, 32-bit float, 2.5 s.
+    const auto file = makeScratchFolder ("input").getChildFile ("known.wav");
+    juce::ChildProcess sox;
+    juce::StringArray command { "sox", "-n", "-r", "48000", "-c", juce::String (channels), "-b", "32", "-e",
+                                "floating-point", file.getFullPathName(), "synth", "2.5", "sine", "440", "sine", "1234" };
+    EXPECT_TRUE (sox.start (command) && sox.waitForProcessToFinish (30000) && sox.getExitCode() == 0)
+        << sox.readAllProcessOutput();
+    return file;
+}
+
+void writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio)
+{
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (new juce::FileOutputStream (file), 48000.0, (unsigned) audio.getNumChannels(), 32, {}, 0));
+    ASSERT_NE (writer, nullptr);
+    ASSERT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()));
+}
+} // namespace
+
+TEST (Lv2Plugin, AKnownWavComesBackSampleForSampleInMonoAndStereoOfflineAndLive)
+{
+    for (const int channels : { 1, 2 })
+        for (const bool offline : { true, false })
+        {
+            SCOPED_TRACE (juce::String (channels) + " channel(s), " + (offline ? "offline" : "live"));
+            const auto input = readWithSox (writeKnownWav (channels));
+            ASSERT_TRUE (input.has_value());
+            auto plugin = makeInstance();
+            ASSERT_NE (plugin, nullptr);
+            ASSERT_EQ (plugin->numAudioInputs(), 2);
+            ASSERT_EQ (plugin->numAudioOutputs(), 2);
+            plugin->setFreeWheeling (offline);
+
+            // A mono file feeds both inputs, as hosts feed a stereo plug-in on a mono track, and is
+            // compared with the first output. Blocks of changing length, as hosts split at events.
+            juce::AudioBuffer<float> output (channels, (int) input->frames);
+            const int lengths[] = { 512, 1, 300, 511, 64 };
+            for (int done = 0, i = 0; done < input->frames; ++i)
+            {
+                const int n = juce::jmin (lengths[i % 5], (int) input->frames - done);
+                for (int ch = 0; ch < 2; ++ch)
+                    std::copy_n (input->audio.getReadPointer (juce::jmin (ch, channels - 1), done), n, plugin->input (ch));
+                plugin->run (n);
+                for (int ch = 0; ch < channels; ++ch)
+                    std::copy_n (plugin->output (ch), n, output.getWritePointer (ch, done));
+                done += n;
+            }
+            EXPECT_EQ (plugin->reportedLatency(), 0.0f);
+
+            const auto file = makeScratchFolder ("output").getChildFile ("processed.wav");
+            writeWav (file, output);
+            const auto processed = readWithSox (file);
+            ASSERT_TRUE (processed.has_value());
+            ASSERT_EQ (processed->channels, channels);
+            ASSERT_EQ (processed->frames, input->frames);
+            EXPECT_TRUE (identical (processed->audio, input->audio));
+        }
+}
+
+TEST (Lv2State, TheBlobIsTheProcessorsOwnAndRestoresIntoAnotherInstance)
+{
+    // The shared code's blob of the same settings, which the VST3 wrapper stores as well.
+    QuillonProcessor processor;
+    storeSettings (processor, settingsTree (&SettingRow::changed));
+    juce::MemoryBlock expected;
+    processor.getStateInformation (expected);
+    ASSERT_EQ (expected, blobOf (settingsTree (&SettingRow::changed)));
+
+    auto first = makeInstance();
+    auto second = makeInstance();
+    ASSERT_TRUE (first != nullptr && second != nullptr);
+
+    // A new instance holds the defaults, the same tree a new processor saves.
+    juce::MemoryBlock defaults;
+    QuillonProcessor().getStateInformation (defaults);
+    EXPECT_EQ (blobOf (*first), defaults);
+
+    ASSERT_TRUE (first->restoreProperties ({ stateProperty (expected) }));
+    EXPECT_TRUE (waitForBlob (*first, expected));
+
+    ASSERT_TRUE (second->restoreProperties (first->saveProperties()));
+    EXPECT_TRUE (waitForBlob (*second, expected));
+    const auto tree = juce::ValueTree::readFromData (blobOf (*second).getData(), blobOf (*second).getSize());
+    EXPECT_TRUE (tree.isEquivalentTo (settingsTree (&SettingRow::changed)));
+
+    // Audio in between changes nothing.
+    for (int i = 0; i < 100; ++i)
+        second->run (512);
+    EXPECT_EQ (blobOf (*second), expected);
+}
+
+TEST (Lv2State, AStateFolderWrittenByLilvBringsEverySettingBack)
+{
+    auto saver = makeInstance();
+    ASSERT_NE (saver, nullptr);
+    const auto changed = blobOf (settingsTree (&SettingRow::changed));
+    ASSERT_TRUE (saver->restoreProperties ({ stateProperty (changed) }));
+    ASSERT_TRUE (waitForBlob (*saver, changed));
+
+    const auto folder = makeScratchFolder ("state");
+    ASSERT_TRUE (saver->saveStateFolder (folder.getFullPathName().toStdString()));
+    EXPECT_TRUE (folder.getChildFile ("manifest.ttl").existsAsFile());
+    EXPECT_TRUE (folder.getChildFile ("state.ttl").loadFileAsString().contains (stateKey));
+
+    auto loader = makeInstance();
+    ASSERT_NE (loader, nullptr);
+    ASSERT_TRUE (loader->loadStateFolder (folder.getFullPathName().toStdString()));
+    EXPECT_TRUE (waitForBlob (*loader, changed));
+}
+
+TEST (Lv2State, AForeignOrBrokenStateLeavesEverySettingAsItWas)
+{
+    auto plugin = makeInstance();
+    ASSERT_NE (plugin, nullptr);
+    const auto before = blobOf (*plugin);
+
+    juce::MemoryBlock truncated = blobOf (settingsTree (&SettingRow::changed));
+    truncated.setSize (truncated.getSize() / 2);
+    const char garbage[] = "not a state at all";
+    for (const auto& blob : { truncated, blobOf (juce::ValueTree ("Other").setProperty ("uiW", 5, nullptr)),
+                              juce::MemoryBlock (garbage, sizeof (garbage)), juce::MemoryBlock() })
+    {
+        EXPECT_TRUE (plugin->restoreProperties ({ stateProperty (blob) }));
+        EXPECT_EQ (blobOf (*plugin), before);
+    }
+    // No state property at all: the plug-in says so and keeps its settings.
+    EXPECT_FALSE (plugin->restoreProperties ({}));
+    EXPECT_EQ (blobOf (*plugin), before);
+}
