@@ -87,7 +87,9 @@ bool QuillonProcessor::hasEditor() const { return true; }
 int QuillonProcessor::getNumPrograms() { return 1; }
 int QuillonProcessor::getCurrentProgram() { return 0; }
 void QuillonProcessor::setCurrentProgram (int) {}
-const juce::String QuillonProcessor::getProgramName (int) { return {}; }
+// The framework's VST3 wrapper lists the one program to hosts as a "Factory Presets" program list,
+// where an empty name shows as a blank entry and fails validators.
+const juce::String QuillonProcessor::getProgramName (int) { return "Default"; }
 void QuillonProcessor::changeProgramName (int, const juce::String&) {}
 
 bool QuillonProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -9,6 +9,11 @@ juce::File builtBundle()
     return juce::File (QUILLON_VST3_BUNDLE);
 }
 
+juce::File builtLibrary()
+{
+    return builtBundle().getChildFile ("Contents/x86_64-linux/Quillon.so");
+}
+
 juce::OwnedArray<juce::PluginDescription> scanBuiltBundle()
 {
     juce::VST3PluginFormat format;

@@ -9,6 +9,9 @@ namespace quillon::test
 // The built Quillon.vst3 bundle.
 juce::File builtBundle();
 
+// The shared library inside the bundle that a Linux host opens.
+juce::File builtLibrary();
+
 // The bundle's plug-in descriptions as the framework's VST3 scanner reads them.
 juce::OwnedArray<juce::PluginDescription> scanBuiltBundle();
 

@@ -1,26 +1,14 @@
 // The module's VST3 factory, read directly through its exported entry point.
-#include "host/HostedPlugin.h"
+#include "host/BuiltModule.h"
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-#include <pluginterfaces/base/ipluginbase.h>
+#include <string>
 
 TEST (Vst3Factory, OneAudioModuleClassBesideTheControllerFromOrvaneAudio)
 {
-    const auto library = quillon::test::builtBundle().getChildFile ("Contents/x86_64-linux/Quillon.so");
-    void* handle = dlopen (library.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE (handle, nullptr) << dlerror();
-
-    using ModuleEntry = bool (*) (void*);
-    using GetFactory = Steinberg::IPluginFactory* (*)();
-    auto moduleEntry = reinterpret_cast<ModuleEntry> (dlsym (handle, "ModuleEntry"));
-    auto getFactory = reinterpret_cast<GetFactory> (dlsym (handle, "GetPluginFactory"));
-    ASSERT_NE (moduleEntry, nullptr);
-    ASSERT_NE (getFactory, nullptr);
-    ASSERT_TRUE (moduleEntry (handle));
-
-    auto* factory = getFactory();
+    const quillon::test::BuiltModule module;
+    auto* factory = module.factory();
     ASSERT_NE (factory, nullptr);
 
     Steinberg::PFactoryInfo info;
@@ -46,9 +34,4 @@ TEST (Vst3Factory, OneAudioModuleClassBesideTheControllerFromOrvaneAudio)
     }
     EXPECT_EQ (audioModules, 1);
     EXPECT_EQ (controllers, 1);
-
-    factory->release();
-    if (auto moduleExit = reinterpret_cast<bool (*)()> (dlsym (handle, "ModuleExit")))
-        moduleExit();
-    dlclose (handle);
 }
