@@ -1,5 +1,5 @@
-// What the built module puts into its host's symbol namespace, as the system's own tool reads the
-// shared library's dynamic symbol table.
+// What the built VST3 module and LV2 library put into their host's symbol namespace, as the
+// system's own tool reads a shared library's dynamic symbol table.
 #include "host/HostedPlugin.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +49,16 @@ TEST (Vst3Exports, OnlyTheModuleEntryPointsAreExported)
 {
     const auto symbols = definedDynamicSymbols (quillon::test::builtLibrary());
     EXPECT_EQ (symbols.functions, (std::set<std::string> { "GetPluginFactory", "ModuleEntry", "ModuleExit" }));
+    std::string others;
+    for (const auto& name : symbols.others)
+        others += " " + name;
+    EXPECT_EQ (others, "") << "other exported symbols";
+}
+
+TEST (Lv2Exports, OnlyThePluginAndEditorDescriptorsAreExported)
+{
+    const auto symbols = definedDynamicSymbols (juce::File (QUILLON_LV2_LIBRARY));
+    EXPECT_EQ (symbols.functions, (std::set<std::string> { "lv2_descriptor", "lv2ui_descriptor" }));
     std::string others;
     for (const auto& name : symbols.others)
         others += " " + name;

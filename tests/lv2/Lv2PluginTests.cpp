@@ -1,6 +1,6 @@
 // The built Quillon.lv2 bundle in an LV2 host on lilv: offline and live pass-through of real WAV
 // files, and the state blob through the plug-in's state interface and through a state folder.
-#include "lv2/Lv2Host.h"
+#include "lv2/Lv2TestSupport.h"
 #include "plugin/QuillonProcessor.h"
 #include "recorder/SegmentReading.h"
 #include "state/SettingsTable.h"
@@ -12,49 +12,6 @@ using namespace quillon::test;
 
 namespace
 {
-const std::string stateKey = std::string (QUILLON_LV2_URI) + ":StateString";
-const std::string atomString = "http://lv2plug.in/ns/ext/atom#String";
-
-std::string lv2Path() { return juce::File (QUILLON_LV2_BUNDLE).getParentDirectory().getFullPathName().toStdString(); }
-
-std::unique_ptr<Lv2Instance> makeInstance (int maxBlock = 512)
-{
-    auto instance = std::make_unique<Lv2Instance> (lv2Path(), QUILLON_LV2_URI, 48000.0, maxBlock);
-    EXPECT_TRUE (instance->isValid()) << "could not instantiate " << QUILLON_LV2_URI << " from " << lv2Path();
-    return instance->isValid() ? std::move (instance) : nullptr;
-}
-
-// The processor's blob as the plug-in stores it: one base64 string under its state key.
-juce::MemoryBlock blobOf (Lv2Instance& plugin)
-{
-    juce::MemoryBlock blob;
-    for (const auto& p : plugin.saveProperties())
-        if (p.key == stateKey && p.type == atomString)
-            blob.fromBase64Encoding (juce::String::fromUTF8 ((const char*) p.value.data(), (int) p.value.size()));
-    return blob;
-}
-
-Lv2Instance::Property stateProperty (const juce::MemoryBlock& blob)
-{
-    const auto text = blob.toBase64Encoding();
-    const auto* bytes = (const uint8_t*) text.toRawUTF8();
-    return { stateKey, atomString, { bytes, bytes + text.getNumBytesAsUTF8() + 1 } };
-}
-
-juce::MemoryBlock blobOf (const juce::ValueTree& tree)
-{
-    juce::MemoryOutputStream out;
-    tree.writeToStream (out);
-    return out.getMemoryBlock();
-}
-
-// The loop length of a restored blob is applied on the plug-in's message thread, so a blob saved
-// right after a restore can still carry the old one for a moment.
-bool waitForBlob (Lv2Instance& plugin, const juce::MemoryBlock& expected)
-{
-    return waitFor ([&] { return blobOf (plugin) == expected; }, 10000);
-}
-
 juce::File writeKnownWav (int channels)
 {
     // sox writes the fixture: a tone per channel, 32-bit float, 2.5 s.
@@ -85,7 +42,7 @@ TEST (Lv2Plugin, AKnownWavComesBackSampleForSampleInMonoAndStereoOfflineAndLive)
             SCOPED_TRACE (juce::String (channels) + " channel(s), " + (offline ? "offline" : "live"));
             const auto input = readWithSox (writeKnownWav (channels));
             ASSERT_TRUE (input.has_value());
-            auto plugin = makeInstance();
+            auto plugin = makeLv2Instance();
             ASSERT_NE (plugin, nullptr);
             ASSERT_EQ (plugin->numAudioInputs(), 2);
             ASSERT_EQ (plugin->numAudioOutputs(), 2);
@@ -126,8 +83,8 @@ TEST (Lv2State, TheBlobIsTheProcessorsOwnAndRestoresIntoAnotherInstance)
     processor.getStateInformation (expected);
     ASSERT_EQ (expected, blobOf (settingsTree (&SettingRow::changed)));
 
-    auto first = makeInstance();
-    auto second = makeInstance();
+    auto first = makeLv2Instance();
+    auto second = makeLv2Instance();
     ASSERT_TRUE (first != nullptr && second != nullptr);
 
     // A new instance holds the defaults, the same tree a new processor saves.
@@ -151,7 +108,7 @@ TEST (Lv2State, TheBlobIsTheProcessorsOwnAndRestoresIntoAnotherInstance)
 
 TEST (Lv2State, AStateFolderWrittenByLilvBringsEverySettingBack)
 {
-    auto saver = makeInstance();
+    auto saver = makeLv2Instance();
     ASSERT_NE (saver, nullptr);
     const auto changed = blobOf (settingsTree (&SettingRow::changed));
     ASSERT_TRUE (saver->restoreProperties ({ stateProperty (changed) }));
@@ -160,9 +117,9 @@ TEST (Lv2State, AStateFolderWrittenByLilvBringsEverySettingBack)
     const auto folder = makeScratchFolder ("state");
     ASSERT_TRUE (saver->saveStateFolder (folder.getFullPathName().toStdString()));
     EXPECT_TRUE (folder.getChildFile ("manifest.ttl").existsAsFile());
-    EXPECT_TRUE (folder.getChildFile ("state.ttl").loadFileAsString().contains (stateKey));
+    EXPECT_TRUE (folder.getChildFile ("state.ttl").loadFileAsString().contains (":StateString"));
 
-    auto loader = makeInstance();
+    auto loader = makeLv2Instance();
     ASSERT_NE (loader, nullptr);
     ASSERT_TRUE (loader->loadStateFolder (folder.getFullPathName().toStdString()));
     EXPECT_TRUE (waitForBlob (*loader, changed));
@@ -170,7 +127,7 @@ TEST (Lv2State, AStateFolderWrittenByLilvBringsEverySettingBack)
 
 TEST (Lv2State, AForeignOrBrokenStateLeavesEverySettingAsItWas)
 {
-    auto plugin = makeInstance();
+    auto plugin = makeLv2Instance();
     ASSERT_NE (plugin, nullptr);
     const auto before = blobOf (*plugin);
 
