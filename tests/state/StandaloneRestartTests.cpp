@@ -2,84 +2,20 @@
 // once seeded with non-default settings, it plays through a JACK dummy server, is closed through
 // its window as a user closes it, and must have saved every setting back.
 #include "state/StateTestSupport.h"
+#include "support/Subprocess.h"
 
 #include <gtest/gtest.h>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
-#include <csignal>
-#include <fcntl.h>
-#include <fstream>
 #include <optional>
 #include <string>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#include <vector>
 
 using namespace quillon::test;
 
 namespace
 {
-// A child process, with its output discarded. One still running at the end gets SIGTERM, so that
-// a JACK server leaves the system's table of servers (a killed one keeps its slot there); it also
-// gets SIGTERM when the test process dies first.
-class Process
-{
-public:
-    explicit Process (const std::vector<std::string>& args)
-    {
-        std::vector<char*> argv;
-        for (const auto& a : args)
-            argv.push_back (const_cast<char*> (a.c_str()));
-        argv.push_back (nullptr);
-
-        id = fork();
-        if (id == 0)
-        {
-            prctl (PR_SET_PDEATHSIG, SIGTERM);
-            const int devNull = open ("/dev/null", O_WRONLY);
-            dup2 (devNull, STDOUT_FILENO);
-            dup2 (devNull, STDERR_FILENO);
-            execvp (argv[0], argv.data());
-            _exit (127);
-        }
-    }
-
-    ~Process()
-    {
-        if (id <= 0 || exitStatus)
-            return;
-        kill (id, SIGTERM);
-        if (! waitForExit (5000))
-        {
-            kill (id, SIGKILL);
-            waitpid (id, nullptr, 0);
-        }
-    }
-
-    pid_t pid() const { return id; }
-
-    // The exit code once the process has ended, if it ends within timeoutMs.
-    std::optional<int> waitForExit (int timeoutMs)
-    {
-        for (int waited = 0; id > 0 && ! exitStatus && waited <= timeoutMs; waited += 10)
-        {
-            int status = 0;
-            if (waitpid (id, &status, WNOHANG) == id)
-                exitStatus = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
-            else
-                usleep (10000);
-        }
-        return exitStatus;
-    }
-
-private:
-    pid_t id = -1;
-    std::optional<int> exitStatus;
-};
-
 // A connection to the test's X server. It interns the window-manager atoms that the framework only
 // looks up (a bare Xvfb has none, and forgets them when its last client leaves), and it is how the
 // test closes the application's window the way a window manager does.
@@ -185,34 +121,6 @@ private:
     Display* display;
 };
 
-bool waitFor (const std::function<bool()>& done, int timeoutMs)
-{
-    for (int waited = 0; waited <= timeoutMs; waited += 20)
-    {
-        if (done())
-            return true;
-        usleep (20000);
-    }
-    return false;
-}
-
-// Whether the process has an anonymous memory mapping of between `bytes` and 1 MB more: a block
-// that big is only ever the capture loop.
-bool hasMappingOfSize (pid_t pid, unsigned long bytes)
-{
-    std::ifstream maps ("/proc/" + std::to_string (pid) + "/maps");
-    std::string line;
-    while (std::getline (maps, line))
-    {
-        unsigned long start = 0, end = 0, inode = 0;
-        char perms[8] = {};
-        if (std::sscanf (line.c_str(), "%lx-%lx %7s %*s %*s %lu", &start, &end, perms, &inode) == 4 && inode == 0
-            && end - start >= bytes && end - start <= bytes + (1ul << 20))
-            return true;
-    }
-    return false;
-}
-
 // The standalone wrapper's own settings file and its format.
 juce::PropertiesFile wrapperSettings()
 {
@@ -231,12 +139,8 @@ TEST (StandaloneRestart, EverySettingIsSavedBackAndTheLoopLengthApplied)
     ASSERT_TRUE (x.isOpen()) << "no X display";
 
     // A JACK server of this test's own, which the application finds through the environment.
-    const auto server = "quillon-state-" + std::to_string (getpid());
-    setenv ("JACK_NO_AUDIO_RESERVATION", "1", 1);
-    setenv ("JACK_DEFAULT_SERVER", server.c_str(), 1);
-    Process jack ({ "jackd", "-n", server, "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "256" });
-    ASSERT_GT (jack.pid(), 0);
-    ASSERT_EQ (Process ({ "jack_wait", "-s", server, "-w", "-t", "10" }).waitForExit (15000), 0);
+    JackDummyServer jack ("state");
+    ASSERT_TRUE (jack.isRunning());
 
     // The settings, with a 15-minute loop; the audio setup picks the JACK server.
     auto tree = nonDefaultSettings();
@@ -259,11 +163,11 @@ TEST (StandaloneRestart, EverySettingIsSavedBackAndTheLoopLengthApplied)
     ASSERT_GT (app.pid(), 0);
 
     // The restored length, at the device's rate: 900 s of two channels of 48 kHz floats.
-    EXPECT_TRUE (waitFor ([&] { return hasMappingOfSize (app.pid(), 900ul * 48000 * 2 * sizeof (float)); }, 20000))
+    EXPECT_TRUE (waitUntil ([&] { return hasMappingOfSize (app.pid(), 900ul * 48000 * 2 * sizeof (float)); }, 20000))
         << "no 15-minute loop in the running application";
 
     Window window = 0;
-    ASSERT_TRUE (waitFor ([&] { return (window = x.windowOf (app.pid())) != 0; }, 20000)) << "no window";
+    ASSERT_TRUE (waitUntil ([&] { return (window = x.windowOf (app.pid())) != 0; }, 20000)) << "no window";
     x.requestClose (window);
     std::optional<int> exitCode;
     for (int i = 0; i < 100 && ! (exitCode = app.waitForExit (200)); ++i)
