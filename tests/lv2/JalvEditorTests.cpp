@@ -41,8 +41,7 @@ TEST (JalvEditor, OpensWithTheSizeAndThemeOfALoadedState)
     ASSERT_TRUE (jack.isRunning());
 
     // 1024 x 360 in the "Teal" theme; software drawing, so the picture is what the window holds.
-    auto settings = settingsTree (&SettingRow::changed);
-    settings.setProperty ("folder", makeScratchFolder ("takes").getFullPathName(), nullptr);
+    auto settings = changedSettings();
     settings.setProperty ("openGL", false, nullptr);
     ASSERT_EQ ((int) settings["uiW"], 1024);
     ASSERT_EQ ((int) settings["uiH"], 360);

@@ -18,9 +18,8 @@ TEST (Jalv, RecordsExactThirtySecondSegmentsWithTheSettingsOfALoadedState)
 
     // The changed settings of the table, into a folder of this run: 16-bit files, the left input
     // only, the output muted, a 120-second loop.
-    const auto takes = makeScratchFolder ("jalv takes");
-    auto settings = settingsTree (&SettingRow::changed);
-    settings.setProperty ("folder", takes.getFullPathName(), nullptr);
+    const auto settings = changedSettings();
+    const juce::File takes (settings["folder"].toString());
     ASSERT_EQ ((int) settings["bitDepth"], 16);
     ASSERT_EQ ((int) settings["inputMode"], 2);
     ASSERT_TRUE ((bool) settings["muteOutput"]);

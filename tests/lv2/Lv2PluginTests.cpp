@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 using namespace quillon::test;
 
 namespace
@@ -77,11 +80,12 @@ TEST (Lv2Plugin, AKnownWavComesBackSampleForSampleInMonoAndStereoOfflineAndLive)
 TEST (Lv2State, TheBlobIsTheProcessorsOwnAndRestoresIntoAnotherInstance)
 {
     // The shared code's blob of the same settings, which the VST3 wrapper stores as well.
+    const auto settings = changedSettings();
     QuillonProcessor processor;
-    storeSettings (processor, settingsTree (&SettingRow::changed));
+    storeSettings (processor, settings);
     juce::MemoryBlock expected;
     processor.getStateInformation (expected);
-    ASSERT_EQ (expected, blobOf (settingsTree (&SettingRow::changed)));
+    ASSERT_EQ (expected, blobOf (settings));
 
     auto first = makeLv2Instance();
     auto second = makeLv2Instance();
@@ -98,7 +102,7 @@ TEST (Lv2State, TheBlobIsTheProcessorsOwnAndRestoresIntoAnotherInstance)
     ASSERT_TRUE (second->restoreProperties (first->saveProperties()));
     EXPECT_TRUE (waitForBlob (*second, expected));
     const auto tree = juce::ValueTree::readFromData (blobOf (*second).getData(), blobOf (*second).getSize());
-    EXPECT_TRUE (tree.isEquivalentTo (settingsTree (&SettingRow::changed)));
+    EXPECT_TRUE (tree.isEquivalentTo (settings));
 
     // Audio in between changes nothing.
     for (int i = 0; i < 100; ++i)
@@ -110,7 +114,7 @@ TEST (Lv2State, AStateFolderWrittenByLilvBringsEverySettingBack)
 {
     auto saver = makeLv2Instance();
     ASSERT_NE (saver, nullptr);
-    const auto changed = blobOf (settingsTree (&SettingRow::changed));
+    const auto changed = blobOf (changedSettings());
     ASSERT_TRUE (saver->restoreProperties ({ stateProperty (changed) }));
     ASSERT_TRUE (waitForBlob (*saver, changed));
 
@@ -131,7 +135,7 @@ TEST (Lv2State, AForeignOrBrokenStateLeavesEverySettingAsItWas)
     ASSERT_NE (plugin, nullptr);
     const auto before = blobOf (*plugin);
 
-    juce::MemoryBlock truncated = blobOf (settingsTree (&SettingRow::changed));
+    juce::MemoryBlock truncated = blobOf (changedSettings());
     truncated.setSize (truncated.getSize() / 2);
     const char garbage[] = "not a state at all";
     for (const auto& blob : { truncated, blobOf (juce::ValueTree ("Other").setProperty ("uiW", 5, nullptr)),
@@ -143,4 +147,36 @@ TEST (Lv2State, AForeignOrBrokenStateLeavesEverySettingAsItWas)
     // No state property at all: the plug-in says so and keeps its settings.
     EXPECT_FALSE (plugin->restoreProperties ({}));
     EXPECT_EQ (blobOf (*plugin), before);
+}
+
+TEST (Lv2State, SavesAndRestoresWhileTheAudioRuns)
+{
+    // The host's audio thread keeps running blocks while its other thread saves and restores
+    // states that change the loop length too (which the plug-in applies on its message thread).
+    auto plugin = makeLv2Instance();
+    ASSERT_NE (plugin, nullptr);
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 };
+    std::thread audio ([&]
+    {
+        for (int k = 0; ! stop.load(); ++k)
+        {
+            std::fill_n (plugin->input (0), 256, (float) (k % 7) * 0.1f);
+            std::fill_n (plugin->input (1), 256, -0.2f);
+            plugin->run (256);
+            ++blocks;
+        }
+    });
+    const auto changed = blobOf (changedSettings());
+    const auto defaults = blobOf (settingsTree (&SettingRow::loadDefault));
+    for (int i = 0; i < 40; ++i)
+    {
+        EXPECT_TRUE (plugin->restoreProperties ({ stateProperty (i % 2 == 0 ? changed : defaults) }));
+        EXPECT_FALSE (plugin->saveProperties().empty());
+        juce::Thread::sleep (5);
+    }
+    EXPECT_TRUE (waitForBlob (*plugin, defaults));
+    stop = true;
+    audio.join();
+    EXPECT_GT (blocks.load(), 40);
 }

@@ -1,5 +1,6 @@
 #include "lv2/Lv2TestSupport.h"
 #include "recorder/SegmentReading.h"
+#include "state/SettingsTable.h"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +50,11 @@ Lv2Instance::Property stateProperty (const juce::MemoryBlock& blob)
 bool waitForBlob (Lv2Instance& plugin, const juce::MemoryBlock& expected)
 {
     return waitFor ([&] { return blobOf (plugin) == expected; }, 10000);
+}
+
+juce::ValueTree changedSettings()
+{
+    return settingsTree (&SettingRow::changed).setProperty ("folder", makeScratchFolder ("takes").getFullPathName(), nullptr);
 }
 
 bool writeStateFolder (const juce::ValueTree& settings, const juce::File& folder)

@@ -25,6 +25,10 @@ Lv2Instance::Property stateProperty (const juce::MemoryBlock& blob);
 // right after a restore can still carry the old one for a moment.
 bool waitForBlob (Lv2Instance& plugin, const juce::MemoryBlock& expected);
 
+// The changed column of the settings table, recording into a fresh folder of this run rather
+// than into the table's own path.
+juce::ValueTree changedSettings();
+
 // A state folder saved by the plug-in holding these settings, written as jalv writes one.
 bool writeStateFolder (const juce::ValueTree& settings, const juce::File& folder);
 } // namespace quillon::test
