@@ -1,6 +1,6 @@
 // What the built VST3 module and LV2 library put into their host's symbol namespace, as the
 // system's own tool reads a shared library's dynamic symbol table.
-#include "host/HostedPlugin.h"
+#include "HostedPlugin.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,10 @@
 // The editor in the LV2 wrapper: jalv's GTK front end opens it under the test's X server, with a
 // state folder saved by the plug-in; the editor has the size and the colours of that state.
 #include "lv2/Lv2TestSupport.h"
-#include "recorder/SegmentReading.h"
 #include "state/SettingsTable.h"
-#include "support/Subprocess.h"
+#include "support/ScratchFolders.h"
+#include "support/StandaloneSession.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 #include <juce_graphics/juce_graphics.h>
@@ -37,7 +38,7 @@ juce::String windowOfSize (int width, int height)
 TEST (JalvEditor, OpensWithTheSizeAndThemeOfALoadedState)
 {
     ASSERT_TRUE (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty()) << "no X display";
-    JackDummyServer jack ("jalv-editor");
+    const JackServer jack;
     ASSERT_TRUE (jack.isRunning());
 
     // 1024 x 360 in the "Teal" theme; software drawing, so the picture is what the window holds.
@@ -53,13 +54,13 @@ TEST (JalvEditor, OpensWithTheSizeAndThemeOfALoadedState)
     setenv ("NO_AT_BRIDGE", "1", 1);
     Process jalv ({ "jalv.gtk3", "-l", stateFolder.getFullPathName().toStdString(), QUILLON_LV2_URI });
     juce::String editor;
-    ASSERT_TRUE (waitUntil ([&] { return (editor = windowOfSize (1024, 360)).isNotEmpty(); }, 30000))
+    ASSERT_TRUE (waitFor ([&] { return (editor = windowOfSize (1024, 360)).isNotEmpty(); }, 30000))
         << "no 1024 x 360 editor window";
 
     // A moment for the first paint, then the picture.
     const auto picture = makeScratchFolder ("picture").getChildFile ("editor.png");
     juce::Image image;
-    ASSERT_TRUE (waitUntil ([&]
+    ASSERT_TRUE (waitFor ([&]
     {
         output ({ "import", "-window", editor, picture.getFullPathName() });
         image = juce::ImageFileFormat::loadFrom (picture);

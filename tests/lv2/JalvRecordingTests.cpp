@@ -3,9 +3,12 @@
 // settings of the state take effect and 30-second segment files appear. Takes about 40 s.
 #include "lv2/JackFeed.h"
 #include "lv2/Lv2TestSupport.h"
-#include "recorder/SegmentReading.h"
 #include "state/SettingsTable.h"
-#include "support/Subprocess.h"
+#include "support/ScratchFolders.h"
+#include "support/SegmentReading.h"
+#include "support/StandaloneSession.h"
+#include "support/Waiting.h"
+#include "support/WavReading.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +16,7 @@ using namespace quillon::test;
 
 TEST (Jalv, RecordsExactThirtySecondSegmentsWithTheSettingsOfALoadedState)
 {
-    JackDummyServer jack ("jalv");
+    const JackServer jack;
     ASSERT_TRUE (jack.isRunning());
 
     // The changed settings of the table, into a folder of this run: 16-bit files, the left input
@@ -28,19 +31,19 @@ TEST (Jalv, RecordsExactThirtySecondSegmentsWithTheSettingsOfALoadedState)
 
     setenv ("LV2_PATH", builtLv2Path().c_str(), 1);
     Process jalv ({ "jalv", "-x", "-n", "QuillonJalv", "-l", stateFolder.getFullPathName().toStdString(), QUILLON_LV2_URI },
-                  true);
+                  {}, true);
     JackFeed feed;
     ASSERT_TRUE (feed.isOpen());
-    ASSERT_TRUE (waitUntil ([&] { return feed.hasPort ("QuillonJalv:audio_out_2"); }, 20000)) << "jalv did not start";
+    ASSERT_TRUE (waitFor ([&] { return feed.hasPort ("QuillonJalv:audio_out_2"); }, 20000)) << "jalv did not start";
     ASSERT_TRUE (feed.feed ("QuillonJalv:audio_in_1", "QuillonJalv:audio_in_2"));
     ASSERT_TRUE (feed.listenTo ("QuillonJalv:audio_out_1", "QuillonJalv:audio_out_2"));
 
     // The restored loop length, at the server's rate: 120 s of two channels of floats.
-    EXPECT_TRUE (waitUntil ([&] { return hasMappingOfSize (jalv.pid(), 120ul * 48000 * 2 * sizeof (float)); }, 10000))
+    EXPECT_TRUE (waitFor ([&] { return hasMappingOfSize (jalv.pid(), 120ul * 48000 * 2 * sizeof (float)); }, 10000))
         << "no 120-second loop in jalv";
 
     // The first segment is complete once the second one is opened.
-    ASSERT_TRUE (waitUntil ([&] { return segmentFiles (takes).size() >= 2; }, 60000)) << "no second segment file";
+    ASSERT_TRUE (waitFor ([&] { return segmentFiles (takes).size() >= 2; }, 60000)) << "no second segment file";
     const auto first = readWithJuce (segmentFiles (takes)[0]);
     ASSERT_TRUE (first.has_value());
     EXPECT_EQ (first->rate, 48000.0);

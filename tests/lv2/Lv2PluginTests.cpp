@@ -2,9 +2,10 @@
 // files, and the state blob through the plug-in's state interface and through a state folder.
 #include "lv2/Lv2TestSupport.h"
 #include "plugin/QuillonProcessor.h"
-#include "recorder/SegmentReading.h"
 #include "state/SettingsTable.h"
+#include "support/ScratchFolders.h"
 #include "support/TestSignals.h"
+#include "support/WavReading.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,9 @@
 // malloc, free, lock or blocking call aborts the test with a report, except the one lock the
 // design allows on the audio path, the framework's callback lock that the wrapper holds around
 // processBlock.
-#include "lv2/Lv2Host.h"
+#include "lv2/Lv2TestSupport.h"
 
 #include <gtest/gtest.h>
-#include <juce_core/juce_core.h>
 
 #include <pthread.h>
 
@@ -84,7 +83,6 @@ namespace
 pthread_mutex_t first = PTHREAD_MUTEX_INITIALIZER;
 pthread_mutex_t second = PTHREAD_MUTEX_INITIALIZER;
 
-std::string lv2Path() { return juce::File (QUILLON_LV2_BUNDLE).getParentDirectory().getFullPathName().toStdString(); }
 } // namespace
 
 TEST (Lv2Realtime, TheGuardCatchesALockOtherThanTheCallbackLock)
@@ -108,7 +106,7 @@ TEST (Lv2Realtime, RunNeverAllocatesLocksOrWaits)
     };
     for (const auto s : { Setup { false, true }, Setup { true, true }, Setup { false, false } })
     {
-        Lv2Instance plugin (lv2Path(), QUILLON_LV2_URI, 48000.0, 4096);
+        Lv2Instance plugin (quillon::test::builtLv2Path(), QUILLON_LV2_URI, 48000.0, 4096);
         ASSERT_TRUE (plugin.isValid());
         callbackLockKnown = false;
         plugin.setFreeWheeling (s.offline);

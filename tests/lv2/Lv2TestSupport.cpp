@@ -1,5 +1,6 @@
 #include "lv2/Lv2TestSupport.h"
-#include "recorder/SegmentReading.h"
+#include "support/ScratchFolders.h"
+#include "support/Waiting.h"
 #include "state/SettingsTable.h"
 
 #include <gtest/gtest.h>

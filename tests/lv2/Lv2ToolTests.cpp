@@ -1,8 +1,8 @@
 // "cmake --install" puts the bundles under HOME (this run's own), and Debian's LV2 tools find the
 // plug-in there as any LV2 host discovers it.
-#include "recorder/SegmentReading.h"
 
 #include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
 
 namespace
 {

@@ -1,5 +1,5 @@
 // Saving and restoring the 16 settings through the state hooks.
-#include "state/StateTestSupport.h"
+#include "StateTestSupport.h"
 
 #include <gtest/gtest.h>
 

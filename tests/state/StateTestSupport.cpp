@@ -1,4 +1,4 @@
-#include "state/StateTestSupport.h"
+#include "StateTestSupport.h"
 #include "plugin/StateBlobScreen.h"
 
 namespace quillon::test
@@ -34,13 +34,6 @@ juce::ValueTree nonDefaultSettings()
     auto tree = settingsTree (&SettingRow::changed);
     tree.setProperty ("folder", home.getChildFile ("Takes").getChildFile ("Session 7").getFullPathName(), nullptr);
     return tree;
-}
-
-void runPendingMessages()
-{
-    while (juce::dispatchNextMessageOnSystemQueue (true))
-    {
-    }
 }
 } // namespace quillon::test
 
