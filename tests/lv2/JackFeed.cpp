@@ -2,6 +2,7 @@
 
 #include <jack/jack.h>
 
+#include <cerrno>
 #include <cmath>
 
 namespace quillon::test
@@ -31,21 +32,25 @@ JackFeed::~JackFeed()
         jack_client_close (client);
 }
 
-bool JackFeed::hasPort (const std::string& fullName) const
+namespace
 {
-    return client != nullptr && jack_port_by_name (client, fullName.c_str()) != nullptr;
+bool connect (jack_client_t* client, const char* from, const char* to)
+{
+    const int result = jack_connect (client, from, to);
+    return result == 0 || result == EEXIST;
 }
+} // namespace
 
 bool JackFeed::feed (const std::string& leftIn, const std::string& rightIn)
 {
-    return jack_connect (client, jack_port_name (outputs[0]), leftIn.c_str()) == 0
-        && jack_connect (client, jack_port_name (outputs[1]), rightIn.c_str()) == 0;
+    return connect (client, jack_port_name (outputs[0]), leftIn.c_str())
+        && connect (client, jack_port_name (outputs[1]), rightIn.c_str());
 }
 
 bool JackFeed::listenTo (const std::string& leftOut, const std::string& rightOut)
 {
-    return jack_connect (client, leftOut.c_str(), jack_port_name (inputs[0])) == 0
-        && jack_connect (client, rightOut.c_str(), jack_port_name (inputs[1])) == 0;
+    return connect (client, leftOut.c_str(), jack_port_name (inputs[0]))
+        && connect (client, rightOut.c_str(), jack_port_name (inputs[1]));
 }
 
 int JackFeed::process (unsigned int numFrames, void* self)

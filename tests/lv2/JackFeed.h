@@ -17,9 +17,10 @@ public:
     ~JackFeed();
 
     bool isOpen() const { return client != nullptr; }
-    bool hasPort (const std::string& fullName) const;
 
-    // Its outputs to the given inputs, and the given outputs to its inputs.
+    // Its outputs to the given inputs, and the given outputs to its inputs; false while the other
+    // client is not active yet (JACK connects only active clients' ports). Connections already
+    // made count as made.
     bool feed (const std::string& leftIn, const std::string& rightIn);
     bool listenTo (const std::string& leftOut, const std::string& rightOut);
 

@@ -34,16 +34,20 @@ TEST (Jalv, RecordsExactThirtySecondSegmentsWithTheSettingsOfALoadedState)
                   {}, true);
     JackFeed feed;
     ASSERT_TRUE (feed.isOpen());
-    ASSERT_TRUE (waitFor ([&] { return feed.hasPort ("QuillonJalv:audio_out_2"); }, 20000)) << "jalv did not start";
-    ASSERT_TRUE (feed.feed ("QuillonJalv:audio_in_1", "QuillonJalv:audio_in_2"));
-    ASSERT_TRUE (feed.listenTo ("QuillonJalv:audio_out_1", "QuillonJalv:audio_out_2"));
+    ASSERT_TRUE (waitFor ([&]
+    {
+        return feed.feed ("QuillonJalv:audio_in_1", "QuillonJalv:audio_in_2")
+            && feed.listenTo ("QuillonJalv:audio_out_1", "QuillonJalv:audio_out_2");
+    }, 20000)) << "jalv's ports never took a connection";
 
     // The restored loop length, at the server's rate: 120 s of two channels of floats.
     EXPECT_TRUE (waitFor ([&] { return hasMappingOfSize (jalv.pid(), 120ul * 48000 * 2 * sizeof (float)); }, 10000))
         << "no 120-second loop in jalv";
 
     // The first segment is complete once the second one is opened.
-    ASSERT_TRUE (waitFor ([&] { return segmentFiles (takes).size() >= 2; }, 60000)) << "no second segment file";
+    ASSERT_TRUE (waitFor ([&] { return segmentFiles (takes).size() >= 2; }, 60000))
+        << "no second segment file; " << segmentFiles (takes).size() << " file(s), jalv "
+        << (jalv.waitForExit (0) ? "exited" : "running");
     const auto first = readWithJuce (segmentFiles (takes)[0]);
     ASSERT_TRUE (first.has_value());
     EXPECT_EQ (first->rate, 48000.0);

@@ -82,7 +82,6 @@ namespace
 {
 pthread_mutex_t first = PTHREAD_MUTEX_INITIALIZER;
 pthread_mutex_t second = PTHREAD_MUTEX_INITIALIZER;
-
 } // namespace
 
 TEST (Lv2Realtime, TheGuardCatchesALockOtherThanTheCallbackLock)
