@@ -1,5 +1,7 @@
 #pragma once
 
+#include "plugin/Settings.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <atomic>
@@ -43,7 +45,7 @@ public:
     // Frames waiting for the disk thread, at this instant. Any thread.
     int getNumQueuedFrames() const noexcept;
 
-    std::atomic<int> bitDepth { 24 };
+    std::atomic<int> bitDepth { quillon::settings::defaults::bitDepth };
 
     static constexpr int queueCapacity = 0x100000;
     static constexpr int chunkFrames = 8192;
@@ -52,6 +54,9 @@ public:
     // update while new frames wait for one: with the queue's poll on top, a crash costs the open
     // file less than a second.
     static constexpr double headerUpdateSeconds = 0.5;
+    // After the disk was found full, a new segment file is tried at most this often: each try
+    // makes a file and removes it again, which every folder watcher and sync client sees.
+    static constexpr juce::uint32 fullDiskRetryMs = 1000;
 
 private:
     void closeFile();
@@ -70,7 +75,7 @@ private:
 
 public:
     std::atomic<double> sampleRate { 44100.0 };
-    std::atomic<double> keepMinutes { 10.0 };
+    std::atomic<double> keepMinutes { quillon::settings::defaults::keepMinutes };
 
 private:
     juce::CriticalSection folderLock;
@@ -93,6 +98,11 @@ private:
     juce::int64 framesSinceHeaderUpdate = 0;
     juce::uint32 lastHeaderUpdateMs = 0;
     bool writeFailed = false;
+
+    // Whether the last try found the disk full, and when that try began (taken before it, so a
+    // retry is never held back more than fullDiskRetryMs after room came back). Disk thread.
+    bool diskFull = false;
+    juce::uint32 diskFullSinceMs = 0;
 
     JUCE_DECLARE_NON_COPYABLE (DiskRecorder)
     JUCE_DECLARE_NON_MOVEABLE (DiskRecorder)

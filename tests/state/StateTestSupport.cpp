@@ -32,7 +32,7 @@ juce::ValueTree nonDefaultSettings()
 {
     const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
     auto tree = settingsTree (&SettingRow::changed);
-    tree.setProperty ("folder", home.getChildFile ("Takes").getChildFile ("Session 7").getFullPathName(), nullptr);
+    tree.setProperty (settings::folder.key, home.getChildFile ("Takes").getChildFile ("Session 7").getFullPathName(), nullptr);
     return tree;
 }
 } // namespace quillon::test
