@@ -5,8 +5,8 @@
 
 #include <csignal>
 #include <cstdio>
-#include <fcntl.h>
 #include <fstream>
+#include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -76,6 +76,20 @@ std::optional<int> Process::waitForExit (int timeoutMs)
     return exitStatus;
 }
 
+bool runTool (const juce::StringArray& command, int timeoutMs)
+{
+    juce::ChildProcess child;
+    return child.start (command, 0) && child.waitForProcessToFinish (timeoutMs) && child.getExitCode() == 0;
+}
+
+bool pickFromMenu (juce::Point<int> at, const juce::StringArray& keys)
+{
+    juce::StringArray command { "xdotool", "mousemove", juce::String (at.x), juce::String (at.y), "click", "3",
+                                "sleep", "0.5", "key", "--delay", "150" };
+    command.addArray (keys);
+    return runTool (command);
+}
+
 bool hasMappingOfSize (pid_t pid, unsigned long bytes)
 {
     std::ifstream maps ("/proc/" + std::to_string (pid) + "/maps");
@@ -105,10 +119,19 @@ std::string uniqueServerName()
 
 JackServer::JackServer()
     : serverName (uniqueServerName()),
-      server ({ "jackd", "-n", serverName, "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "256" })
+      // Synchronous mode: each cycle waits for every client to finish, so a client that a loaded
+      // machine delays makes the cycle late instead of losing the cycle's audio (an xrun).
+      server ({ "jackd", "-n", serverName, "--no-realtime", "--sync", "-d", "dummy", "-r", "48000", "-p", "256" },
+              juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (serverName + ".log")
+                  .getFullPathName().toStdString())
 {
     running = server.pid() > 0
               && Process ({ "jack_wait", "-s", serverName, "-w", "-t", "10" }).waitForExit (15000) == 0;
+}
+
+juce::String JackServer::log() const
+{
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (serverName + ".log").loadFileAsString();
 }
 
 XConnection::XConnection() : display (XOpenDisplay (nullptr))
@@ -176,6 +199,17 @@ std::string XConnection::titleOf (Window window) const
         XFree (value);
     }
     return title;
+}
+
+juce::Rectangle<int> XConnection::boundsOf (Window window) const
+{
+    XWindowAttributes attributes;
+    Window child = 0;
+    int x = 0, y = 0;
+    if (! XGetWindowAttributes (display, window, &attributes)
+        || ! XTranslateCoordinates (display, window, DefaultRootWindow (display), 0, 0, &x, &y, &child))
+        return {};
+    return { x, y, attributes.width, attributes.height };
 }
 
 void XConnection::requestClose (Window window) const
