@@ -22,6 +22,13 @@ void write (const juce::File& folder, const char* name, const juce::MemoryBlock&
     folder.getChildFile (name).replaceWithData (blob.getData(), blob.getSize());
 }
 
+juce::MemoryBlock treeBytes (const juce::ValueTree& tree)
+{
+    juce::MemoryOutputStream out;
+    tree.writeToStream (out);
+    return out.getMemoryBlock();
+}
+
 // The processor's blob followed by what the VST3 wrapper appends: a zero, its own small tree, the
 // tree's size and the marker "JUCEPrivateData".
 juce::MemoryBlock withWrapperData (const juce::MemoryBlock& blob)
@@ -87,15 +94,17 @@ int main (int argc, char** argv)
         tree.setProperty ("uiW", "800", nullptr);
         tree.setProperty ("fps", 59.94, nullptr);
         tree.setProperty ("muteOutput", "yes", nullptr);
-        tree.setProperty ("duration", (juce::int64) 60, nullptr);
+        tree.setProperty ("duration", 60, nullptr);
         tree.setProperty ("keepMinutes", "1e3", nullptr);
+        tree.appendChild (juce::ValueTree ("Region").setProperty ("start", 48000, nullptr), nullptr);
+        write (folder, "other-version", treeBytes (tree));
+
+        // Value types this code never writes, which make the whole blob refused.
         juce::Array<juce::var> pair { juce::var ("a"), juce::var (true) };
+        tree.setProperty ("duration", (juce::int64) 60, nullptr);
         tree.setProperty ("markers", juce::Array<juce::var> { juce::var (1.5), juce::var (pair) }, nullptr);
         tree.setProperty ("thumbnail", juce::var (juce::MemoryBlock ("\x89PNG", 4)), nullptr);
-        tree.appendChild (juce::ValueTree ("Region").setProperty ("start", 48000, nullptr), nullptr);
-        juce::MemoryOutputStream out;
-        tree.writeToStream (out);
-        write (folder, "other-version", out.getMemoryBlock());
+        write (folder, "never-written-types", treeBytes (tree));
     }
     return 0;
 }
