@@ -54,6 +54,12 @@ void QuillonProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     if (n == 0 || c == 0 || loop.getNumSamples() == 0)
         return;
 
+    // A host's offline render (an export, freeze or bounce, faster than real time) passes through
+    // untouched: neither the loop nor the recording takes it, so both keep what was heard live.
+    // The framework's wrappers set the flag from the host's processing mode before every block.
+    if (isNonRealtime())
+        return;
+
     const bool previewIsCaptured = capturePlayback.load();
     PreviewStretch captured;
     if (previewIsCaptured)

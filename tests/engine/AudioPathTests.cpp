@@ -181,3 +181,37 @@ TEST (AudioPath, IdentityOfTheProcessor)
     EXPECT_EQ (p.getBus (false, 0)->getName(), "Output");
     EXPECT_EQ (p.loop.getNumSamples(), 0); // allocated only when prepared
 }
+
+TEST (AudioPath, OfflineRenderPassesUntouchedAndLeavesLoopPeaksAndRecordingAlone)
+{
+    ProcessorHarness h (1000.0, 2.0);
+    h.captureSignature (1200);
+    const auto loopBefore = loopSnapshot (*h);
+    const auto peaksBefore = h->peaks;
+
+    // Settings that change the output in real time change nothing in an offline render.
+    h->muteOutput = true;
+    h->previewEnd = 1200;
+    h->previewPosition = 100;
+    h->setNonRealtime (true);
+    for (int n : { 1, 64, 700 })
+    {
+        auto block = sine (n, 2);
+        const auto input = block;
+        h.process (block);
+        EXPECT_TRUE (identical (block, input)) << n << " frames";
+    }
+    EXPECT_EQ (h->writePosition.load(), 1200);
+    EXPECT_EQ (loopSnapshot (*h), loopBefore);
+    EXPECT_EQ (h->peaks, peaksBefore);
+    EXPECT_EQ (h->previewPosition.load(), 100);
+
+    // Back in real time, capture goes on where it stopped.
+    h->setNonRealtime (false);
+    h->muteOutput = false;
+    h->previewPosition = -1;
+    auto block = signatureBlock (1200, 64);
+    h.process (block);
+    EXPECT_EQ (h->writePosition.load(), 1264);
+    EXPECT_EQ (h->loop.getSample (1, 1263 % h.loopLength()), quillon::test::signature (1263, 1));
+}

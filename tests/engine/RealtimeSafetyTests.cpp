@@ -37,12 +37,13 @@ TEST (RealtimeSafety, ProcessBlockNeverAllocatesLocksOrWaits)
     {
         int channels;
         int inputMode;
-        bool muted, capturePlayback, paused, previewing;
+        bool muted, capturePlayback, paused, previewing, offline;
     };
     const Setup setups[] = {
-        { 2, 0, false, false, false, false }, { 2, 1, true, false, false, true },
-        { 2, 2, false, true, false, true },   { 2, 3, true, true, false, true },
-        { 1, 0, false, false, true, true },   { 2, 9, true, false, true, false },
+        { 2, 0, false, false, false, false, false }, { 2, 1, true, false, false, true, false },
+        { 2, 2, false, true, false, true, false },   { 2, 3, true, true, false, true, false },
+        { 1, 0, false, false, true, true, false },   { 2, 9, true, false, true, false, false },
+        { 2, 0, true, true, false, true, true },
     };
 
     // 30 000 frames: not a multiple of 256, so the blocks below cross the end and flush partial
@@ -55,6 +56,7 @@ TEST (RealtimeSafety, ProcessBlockNeverAllocatesLocksOrWaits)
         h->muteOutput = s.muted;
         h->capturePlayback = s.capturePlayback;
         h->paused = s.paused;
+        h->setNonRealtime (s.offline);
         for (int n : { 1, 31, 256, 500, 4096 })
         {
             auto block = quillon::test::signatureBlock (0, n, s.channels);

@@ -1,0 +1,174 @@
+// The standalone application: the framework's standalone window and settings file, made exactly
+// as the framework's own standalone application makes them, with two additions a desktop program
+// needs:
+// - SIGTERM, SIGHUP and SIGINT (a session logging out, a service manager, `kill`, a closed or
+//   interrupted terminal) end it as its window's close button does: the settings are saved and
+//   the open segment file is finished.
+// - A changed setting reaches the settings file within a second, on the message thread, so a
+//   crash or a killed process loses none. The plug-in leaves saving to its host.
+#include <juce_audio_plugin_client/utility/juce_IncludeModuleHeaders.h>
+
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_audio_utils/juce_audio_utils.h>
+#include <juce_gui_extra/juce_gui_extra.h>
+
+#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+
+#if JUCE_LINUX || JUCE_BSD
+ #include <cerrno>
+ #include <csignal>
+ #include <fcntl.h>
+ #include <unistd.h>
+#endif
+
+namespace
+{
+#if JUCE_LINUX || JUCE_BSD
+// A signal only writes a byte into a pipe (all a handler may safely do); the message loop reads
+// it and asks the application to quit.
+class QuitOnSignals
+{
+public:
+    explicit QuitOnSignals (std::function<void()> quitRequested) : onQuit (std::move (quitRequested))
+    {
+        if (pipe (fds) != 0)
+            return;
+        for (const int fd : fds)
+        {
+            fcntl (fd, F_SETFL, fcntl (fd, F_GETFL) | O_NONBLOCK);
+            fcntl (fd, F_SETFD, FD_CLOEXEC);
+        }
+        writeEnd.store (fds[1]);
+        juce::LinuxEventLoop::registerFdCallback (fds[0], [this] (int fd) {
+            char drained[16];
+            while (read (fd, drained, sizeof (drained)) > 0) {}
+            onQuit();
+        });
+
+        struct sigaction action {};
+        action.sa_handler = [] (int) {
+            const int savedErrno = errno;
+            const char byte = 1;
+            [[maybe_unused]] const auto written = write (writeEnd.load(), &byte, 1);
+            errno = savedErrno;
+        };
+        sigemptyset (&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        for (const int sig : handled)
+            sigaction (sig, &action, nullptr);
+    }
+
+    ~QuitOnSignals()
+    {
+        if (fds[0] < 0)
+            return;
+        struct sigaction fallback {};
+        fallback.sa_handler = SIG_DFL;
+        for (const int sig : handled)
+            sigaction (sig, &fallback, nullptr);
+        juce::LinuxEventLoop::unregisterFdCallback (fds[0]);
+        writeEnd.store (-1);
+        close (fds[0]);
+        close (fds[1]);
+    }
+
+private:
+    static constexpr int handled[] = { SIGTERM, SIGHUP, SIGINT };
+    static inline std::atomic<int> writeEnd { -1 };
+    int fds[2] { -1, -1 };
+    std::function<void()> onQuit;
+};
+#endif
+
+class QuillonStandaloneApp final : public juce::JUCEApplication, private juce::Timer
+{
+public:
+    QuillonStandaloneApp()
+    {
+        juce::PropertiesFile::Options options;
+        options.applicationName = getApplicationName();
+        options.filenameSuffix = ".settings";
+        options.osxLibrarySubFolder = "Application Support";
+       #if JUCE_LINUX || JUCE_BSD
+        options.folderName = "~/.config";
+       #else
+        options.folderName = "";
+       #endif
+        appProperties.setStorageParameters (options);
+    }
+
+    const juce::String getApplicationName() override { return juce::CharPointer_UTF8 (JucePlugin_Name); }
+    const juce::String getApplicationVersion() override { return JucePlugin_VersionString; }
+    bool moreThanOneInstanceAllowed() override { return true; }
+    void anotherInstanceStarted (const juce::String&) override {}
+
+    void initialise (const juce::String&) override
+    {
+        mainWindow = std::make_unique<juce::StandaloneFilterWindow> (
+            getApplicationName(),
+            juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
+            appProperties.getUserSettings(), false);
+        mainWindow->setVisible (true);
+       #if JUCE_LINUX || JUCE_BSD
+        signals = std::make_unique<QuitOnSignals> ([this] { systemRequestedQuit(); });
+       #endif
+        startTimer (saveCheckMs);
+    }
+
+    void shutdown() override
+    {
+        stopTimer();
+       #if JUCE_LINUX || JUCE_BSD
+        signals = nullptr;
+       #endif
+        mainWindow = nullptr; // deletes the processor, which finishes the open segment file
+        appProperties.saveIfNeeded();
+    }
+
+    void systemRequestedQuit() override
+    {
+        if (mainWindow != nullptr)
+            mainWindow->pluginHolder->savePluginState();
+
+        // A dialog that is open (the audio settings, a file chooser) is closed first.
+        if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
+            juce::Timer::callAfterDelay (100, [] {
+                if (auto* app = juce::JUCEApplicationBase::getInstance())
+                    app->systemRequestedQuit();
+            });
+        else
+            quit();
+    }
+
+private:
+    // How often the processor's state is compared with what was saved last.
+    static constexpr int saveCheckMs = 250;
+
+    void timerCallback() override
+    {
+        auto* holder = mainWindow != nullptr ? mainWindow->getPluginHolder() : nullptr;
+        if (holder == nullptr || holder->processor == nullptr)
+            return;
+
+        juce::MemoryBlock state;
+        holder->processor->getStateInformation (state);
+        if (state != lastSavedState)
+        {
+            holder->savePluginState();
+            lastSavedState = std::move (state);
+        }
+        // Writes the file (atomically, through a temporary file) only when something in it
+        // changed: the state above, the audio setup or the input's mute.
+        appProperties.saveIfNeeded();
+    }
+
+    juce::ApplicationProperties appProperties;
+    std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
+    juce::MemoryBlock lastSavedState;
+   #if JUCE_LINUX || JUCE_BSD
+    std::unique_ptr<QuitOnSignals> signals;
+   #endif
+};
+} // namespace
+
+START_JUCE_APPLICATION (QuillonStandaloneApp)

@@ -1,0 +1,61 @@
+// A setting changed in the running standalone reaches its settings file within a second, so a
+// killed process loses none.
+#include "standalone/StandaloneSession.h"
+#include "state/StateTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using namespace quillon::test;
+
+namespace
+{
+juce::var savedSetting (const char* key)
+{
+    return treeOf (savedPluginState())[key];
+}
+
+void xdotool (const juce::StringArray& args)
+{
+    juce::ChildProcess tool;
+    juce::StringArray command ("xdotool");
+    command.addArray (args);
+    ASSERT_TRUE (tool.start (command, 0));
+    ASSERT_TRUE (tool.waitForProcessToFinish (10000));
+    ASSERT_EQ (tool.getExitCode(), 0u) << command.joinIntoString (" ");
+}
+} // namespace
+
+TEST (StandaloneSaving, AChangedSettingSurvivesAKillWithinASecond)
+{
+    XConnection x;
+    ASSERT_TRUE (x.isOpen()) << "no X display";
+    const JackServer jack;
+    ASSERT_TRUE (jack.isRunning());
+    seedWrapperSettings (false);
+
+    {
+        Standalone app;
+        const auto window = app.waitForWindow (x);
+        ASSERT_NE (window, 0u) << "no window";
+        ASSERT_TRUE (waitFor ([] { return savedSetting ("viewSeconds").isDouble(); }, 5000)) << "nothing saved at start";
+        EXPECT_EQ ((double) savedSetting ("viewSeconds"), 0.0);
+
+        // Ctrl+wheel up over the strip: the whole 30-s loop zooms to 24 s.
+        xdotool ({ "mousemove", "--window", juce::String ((juce::int64) window), "400", "60" });
+        xdotool ({ "keydown", "ctrl", "click", "4", "keyup", "ctrl" });
+        const auto changed = juce::Time::getMillisecondCounterHiRes();
+        EXPECT_TRUE (waitFor ([] { return (double) savedSetting ("viewSeconds") == 24.0; }, 1000));
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - changed, 1000.0);
+
+        app.running().signal (SIGKILL);
+        EXPECT_EQ (app.running().waitForExit (5000), 128 + SIGKILL);
+    }
+
+    // The next start has it, and saves it back on a clean close.
+    Standalone again;
+    ASSERT_NE (again.waitForWindow (x), 0u);
+    ASSERT_EQ (again.closeWindow (x), 0);
+    EXPECT_EQ ((double) savedSetting ("viewSeconds"), 24.0);
+}

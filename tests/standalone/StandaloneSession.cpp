@@ -1,0 +1,261 @@
+#include "standalone/StandaloneSession.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace quillon::test
+{
+Process::Process (const std::vector<std::string>& args, const std::string& logFile)
+{
+    std::vector<char*> argv;
+    for (const auto& a : args)
+        argv.push_back (const_cast<char*> (a.c_str()));
+    argv.push_back (nullptr);
+
+    id = fork();
+    if (id == 0)
+    {
+        prctl (PR_SET_PDEATHSIG, SIGTERM);
+        const int out = logFile.empty() ? open ("/dev/null", O_WRONLY)
+                                        : open (logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        dup2 (out, STDOUT_FILENO);
+        dup2 (out, STDERR_FILENO);
+        execvp (argv[0], argv.data());
+        _exit (127);
+    }
+}
+
+Process::~Process()
+{
+    if (id <= 0 || exitStatus)
+        return;
+    kill (id, SIGTERM);
+    if (! waitForExit (5000))
+    {
+        kill (id, SIGKILL);
+        waitpid (id, nullptr, 0);
+    }
+}
+
+bool Process::signal (int sig) const
+{
+    return id > 0 && ! exitStatus && kill (id, sig) == 0;
+}
+
+std::optional<int> Process::waitForExit (int timeoutMs)
+{
+    for (int waited = 0; id > 0 && ! exitStatus && waited <= timeoutMs; waited += 10)
+    {
+        int status = 0;
+        if (waitpid (id, &status, WNOHANG) == id)
+            exitStatus = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+        else
+            usleep (10000);
+    }
+    return exitStatus;
+}
+
+namespace
+{
+std::string uniqueServerName()
+{
+    static int count = 0;
+    const auto name = "quillon-test-" + std::to_string (getpid()) + "-" + std::to_string (++count);
+    setenv ("JACK_NO_AUDIO_RESERVATION", "1", 1);
+    setenv ("JACK_DEFAULT_SERVER", name.c_str(), 1);
+    return name;
+}
+} // namespace
+
+JackServer::JackServer()
+    : serverName (uniqueServerName()),
+      server ({ "jackd", "-n", serverName, "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "256" })
+{
+    running = server.pid() > 0
+              && Process ({ "jack_wait", "-s", serverName, "-w", "-t", "10" }).waitForExit (15000) == 0;
+}
+
+XConnection::XConnection() : display (XOpenDisplay (nullptr))
+{
+    if (display == nullptr)
+        return;
+    // The window goes away while it is being nudged; Xlib's default handler would end the test.
+    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+    for (const char* name : { "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "WM_STATE", "WM_CHANGE_STATE",
+                              "_NET_WM_PING", "_NET_WM_STATE", "_NET_WM_NAME", "_NET_WM_ICON", "_NET_WM_WINDOW_TYPE",
+                              "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_FRAME_EXTENTS", "_MOTIF_WM_HINTS", "UTF8_STRING" })
+        XInternAtom (display, name, False);
+    XSync (display, False);
+}
+
+XConnection::~XConnection()
+{
+    if (display != nullptr)
+        XCloseDisplay (display);
+}
+
+Window XConnection::windowOf (pid_t pid, const std::string& title) const
+{
+    const Atom pidAtom = XInternAtom (display, "_NET_WM_PID", False);
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    Window found = 0;
+    if (XQueryTree (display, DefaultRootWindow (display), &root, &parent, &children, &count) == 0)
+        return 0;
+    for (unsigned int i = 0; i < count && found == 0; ++i)
+    {
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* value = nullptr;
+        if (XGetWindowProperty (display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
+                                &items, &after, &value) == Success && value != nullptr)
+        {
+            XWindowAttributes attributes;
+            if (items == 1 && (pid_t) *reinterpret_cast<unsigned long*> (value) == pid
+                && XGetWindowAttributes (display, children[i], &attributes) && attributes.map_state == IsViewable
+                && titleOf (children[i]) == title)
+                found = children[i];
+            XFree (value);
+        }
+    }
+    if (children != nullptr)
+        XFree (children);
+    return found;
+}
+
+// WM_NAME, which the framework stores as UTF-8 (XFetchName reads only Latin-1 names).
+std::string XConnection::titleOf (Window window) const
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* value = nullptr;
+    std::string title;
+    if (XGetWindowProperty (display, window, XA_WM_NAME, 0, 256, False, AnyPropertyType, &type, &format, &items,
+                            &after, &value) == Success && value != nullptr)
+    {
+        if (format == 8)
+            title.assign (reinterpret_cast<const char*> (value), items);
+        XFree (value);
+    }
+    return title;
+}
+
+void XConnection::requestClose (Window window) const
+{
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom (display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = (long) XInternAtom (display, "WM_DELETE_WINDOW", False);
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent (display, window, False, NoEventMask, &event);
+    XFlush (display);
+}
+
+void XConnection::nudge (Window window) const
+{
+    const long value = 1;
+    XChangeProperty (display, window, XInternAtom (display, "QUILLON_TEST_NUDGE", False), XA_CARDINAL, 32,
+                     PropModeReplace, reinterpret_cast<const unsigned char*> (&value), 1);
+    XFlush (display);
+}
+
+juce::File wrapperSettingsFile()
+{
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".config/Quillon.settings");
+}
+
+juce::PropertiesFile wrapperSettings()
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = "Quillon";
+    options.filenameSuffix = ".settings";
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    return juce::PropertiesFile (wrapperSettingsFile(), options);
+}
+
+void seedWrapperSettings (bool inputMuted, const juce::MemoryBlock& state)
+{
+    auto settings = wrapperSettings();
+    juce::XmlElement setup ("DEVICESETUP");
+    setup.setAttribute ("deviceType", "JACK");
+    setup.setAttribute ("audioOutputDeviceName", "system");
+    setup.setAttribute ("audioInputDeviceName", "system");
+    setup.setAttribute ("audioDeviceRate", 48000.0);
+    setup.setAttribute ("audioDeviceBufferSize", 256);
+    settings.setValue ("audioSetup", &setup);
+    settings.setValue ("shouldMuteInput", inputMuted);
+    if (state.getSize() > 0)
+        settings.setValue ("filterState", state.toBase64Encoding());
+    settings.saveIfNeeded();
+}
+
+juce::MemoryBlock savedPluginState()
+{
+    juce::MemoryBlock state;
+    if (! state.fromBase64Encoding (wrapperSettings().getValue ("filterState")))
+        state.reset();
+    return state;
+}
+
+Standalone::Standalone() : process ({ QUILLON_STANDALONE_APP }) {}
+
+Window Standalone::waitForWindow (const XConnection& x, int timeoutMs)
+{
+    waitFor ([&] { return (window = x.windowOf (pid())) != 0; }, timeoutMs);
+    return window;
+}
+
+std::optional<int> Standalone::closeWindow (const XConnection& x)
+{
+    if (window == 0 && waitForWindow (x) == 0)
+        return std::nullopt;
+    x.requestClose (window);
+    std::optional<int> exitCode;
+    for (int i = 0; i < 100 && ! (exitCode = process.waitForExit (200)); ++i)
+        x.nudge (window);
+    return exitCode;
+}
+} // namespace quillon::test
+
+namespace quillon::test
+{
+WavHeaderCheck checkWavHeader (const juce::File& file)
+{
+    WavHeaderCheck check;
+    juce::MemoryBlock bytes;
+    if (! file.loadFileAsData (bytes) || bytes.getSize() < 12)
+        return check;
+    const auto* p = static_cast<const juce::uint8*> (bytes.getData());
+    const auto size = (juce::int64) bytes.getSize();
+    auto u32 = [p] (juce::int64 at) { return (juce::int64) juce::ByteOrder::littleEndianInt (p + at); };
+    if (std::memcmp (p, "RIFF", 4) != 0 || std::memcmp (p + 8, "WAVE", 4) != 0)
+        return check;
+    check.fileBytes = size;
+    check.riffEnd = 8 + u32 (4);
+    for (juce::int64 at = 12; at + 8 <= size;)
+    {
+        const auto chunkSize = u32 (at + 4);
+        if (std::memcmp (p + at, "fmt ", 4) == 0 && at + 8 + 14 <= size)
+            check.blockAlign = (int) juce::ByteOrder::littleEndianShort (p + at + 8 + 12);
+        if (std::memcmp (p + at, "data", 4) == 0)
+        {
+            check.dataStart = at + 8;
+            check.dataEnd = at + 8 + chunkSize;
+            check.parsed = check.blockAlign > 0;
+            break;
+        }
+        at += 8 + chunkSize + (chunkSize & 1);
+    }
+    return check;
+}
+} // namespace quillon::test
