@@ -4,7 +4,7 @@
 // of 192 kHz audio pushed in 32-frame blocks at eight times real time, every frame checked.
 #include "recorder/DiskRecorder.h"
 #include "support/TestSignals.h"
-#include "tests/recorder/SegmentReading.h"
+#include "support/SegmentReading.h"
 
 #include <benchmark/benchmark.h>
 

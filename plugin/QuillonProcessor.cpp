@@ -1,17 +1,6 @@
 #include "editor/QuillonEditor.h"
 #include "plugin/QuillonProcessor.h"
-#include "platform/UserFolders.h"
-
-namespace
-{
-juce::File defaultRecordingFolder()
-{
-    // With no Music folder there is no sensible default: background recording starts off, and the
-    // user can choose a folder.
-    const auto music = quillon::platform::userMusicFolder();
-    return music == juce::File() ? juce::File() : music.getChildFile ("Quillon");
-}
-} // namespace
+#include "plugin/Settings.h"
 
 QuillonProcessor::QuillonProcessor()
     : juce::AudioProcessor (BusesProperties()
@@ -19,7 +8,7 @@ QuillonProcessor::QuillonProcessor()
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
     messageThreadLink->processor = this;
-    recorder.setFolder (defaultRecordingFolder());
+    recorder.setFolder (quillon::settings::defaultRecordingFolder());
 }
 
 QuillonProcessor::~QuillonProcessor()

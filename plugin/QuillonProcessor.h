@@ -1,5 +1,6 @@
 #pragma once
 
+#include "plugin/Settings.h"
 #include "recorder/DiskRecorder.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -46,18 +47,18 @@ public:
     DiskRecorder recorder;
 
     std::atomic<bool> paused { false };
-    std::atomic<bool> muteOutput { false };
-    std::atomic<bool> capturePlayback { false };
-    std::atomic<bool> autoTrim { true };
-    std::atomic<int> inputMode { 0 };
-    std::atomic<double> viewSeconds { 0.0 };
-    std::atomic<int> uiW { 1600 };
-    std::atomic<int> uiH { 120 };
-    std::atomic<int> fps { 30 };
-    std::atomic<bool> openGL { false };
-    std::atomic<int> theme { 0 };
-    std::atomic<int> visualMode { 1 };
-    std::atomic<float> displayGain { 0.0f };
+    std::atomic<bool> muteOutput { quillon::settings::defaults::muteOutput };
+    std::atomic<bool> capturePlayback { quillon::settings::defaults::capturePlayback };
+    std::atomic<bool> autoTrim { quillon::settings::defaults::autoTrim };
+    std::atomic<int> inputMode { quillon::settings::defaults::inputMode };
+    std::atomic<double> viewSeconds { quillon::settings::defaults::viewSeconds };
+    std::atomic<int> uiW { quillon::settings::defaults::uiW };
+    std::atomic<int> uiH { quillon::settings::defaults::uiH };
+    std::atomic<int> fps { quillon::settings::defaults::fps };
+    std::atomic<bool> openGL { quillon::settings::defaults::openGL };
+    std::atomic<int> theme { quillon::settings::defaults::theme };
+    std::atomic<int> visualMode { quillon::settings::defaults::visualMode };
+    std::atomic<float> displayGain { quillon::settings::defaults::displayGain };
 
     // Capture loop and peak overview. Written by the audio thread only (and replaced by a rebuild);
     // other threads read frames with loadFrame/loadFrames and peaks with loadRelaxed (see
@@ -70,7 +71,7 @@ public:
 
     std::atomic<juce::int64> writePosition { 0 };
     std::atomic<double> loopSampleRate { 44100.0 };
-    std::atomic<double> duration { 30.0 };
+    std::atomic<double> duration { quillon::settings::defaults::duration };
     std::atomic<juce::int64> previewPosition { -1 };
     std::atomic<juce::int64> previewEnd { 0 };
 
@@ -108,7 +109,7 @@ private:
     // Restores whose duration the message thread has not applied yet, and the duration of the
     // latest one: a blob saved meanwhile carries the duration the loop is about to get.
     std::atomic<int> pendingRestores { 0 };
-    std::atomic<double> restoredDuration { 30.0 };
+    std::atomic<double> restoredDuration { quillon::settings::defaults::duration };
 
     // Loop frames and peaks, made before they are swapped in under the storage lock.
     struct LoopStorage

@@ -1,13 +1,12 @@
 #include "editor/QuillonEditor.h"
 #include "plugin/QuillonProcessor.h"
 #include "plugin/SettingValues.h"
+#include "plugin/Settings.h"
 #include "plugin/StateBlobScreen.h"
 
 #include <limits>
 
-using quillon::settingAsBool;
 using quillon::settingAsDouble;
-using quillon::settingAsInt;
 
 namespace
 {
@@ -29,25 +28,21 @@ juce::File restoredFolder (const juce::var& value)
 
 void QuillonProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    const double savedDuration = pendingRestores.load() > 0 ? restoredDuration.load() : duration.load();
+    namespace settings = quillon::settings;
 
     juce::ValueTree state ("Quillon");
-    state.setProperty ("folder", recorder.getFolder().getFullPathName(), nullptr);
-    state.setProperty ("keepMinutes", recorder.keepMinutes.load(), nullptr);
-    state.setProperty ("bitDepth", recorder.bitDepth.load(), nullptr);
-    state.setProperty ("viewSeconds", viewSeconds.load(), nullptr);
-    state.setProperty ("uiW", uiW.load(), nullptr);
-    state.setProperty ("uiH", uiH.load(), nullptr);
-    state.setProperty ("duration", savedDuration, nullptr);
-    state.setProperty ("muteOutput", muteOutput.load(), nullptr);
-    state.setProperty ("capturePlayback", capturePlayback.load(), nullptr);
-    state.setProperty ("autoTrim", autoTrim.load(), nullptr);
-    state.setProperty ("inputMode", inputMode.load(), nullptr);
-    state.setProperty ("fps", fps.load(), nullptr);
-    state.setProperty ("openGL", openGL.load(), nullptr);
-    state.setProperty ("theme", theme.load(), nullptr);
-    state.setProperty ("visualMode", visualMode.load(), nullptr);
-    state.setProperty ("displayGain", (double) displayGain.load(), nullptr);
+    for (const auto* setting : settings::table)
+    {
+        juce::var value;
+        if (setting == &settings::folder)
+            value = recorder.getFolder().getFullPathName();
+        else if (setting == &settings::duration)
+            // A restore that has not reached the message thread yet decides the loop's length.
+            value = pendingRestores.load() > 0 ? restoredDuration.load() : duration.load();
+        else
+            value = setting->save (*this);
+        state.setProperty (setting->key, value, nullptr);
+    }
 
     juce::MemoryOutputStream stream (destData, false);
     state.writeToStream (stream);
@@ -55,6 +50,8 @@ void QuillonProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void QuillonProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    namespace settings = quillon::settings;
+
     if (sizeInBytes <= 0 || ! quillon::isSafeStateBlob (data, (size_t) sizeInBytes))
         return;
 
@@ -63,26 +60,15 @@ void QuillonProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (! state.hasType ("Quillon"))
         return;
 
-    recorder.setFolder (restoredFolder (state.getProperty ("folder")));
+    recorder.setFolder (restoredFolder (state.getProperty (settings::folder.key, settings::folder.loadDefault)));
 
-    recorder.keepMinutes.store (settingAsDouble (state.getProperty ("keepMinutes", 10.0)));
-    recorder.bitDepth.store (settingAsInt (state.getProperty ("bitDepth", 24)));
-    viewSeconds.store (settingAsDouble (state.getProperty ("viewSeconds", 0.0)));
-    uiW.store (settingAsInt (state.getProperty ("uiW", 1600)));
-    uiH.store (settingAsInt (state.getProperty ("uiH", 120)));
-    muteOutput.store (settingAsBool (state.getProperty ("muteOutput", false)));
-    capturePlayback.store (settingAsBool (state.getProperty ("capturePlayback", false)));
-    autoTrim.store (settingAsBool (state.getProperty ("autoTrim", true)));
-    inputMode.store (settingAsInt (state.getProperty ("inputMode", 0)));
-    fps.store (settingAsInt (state.getProperty ("fps", 30)));
-    openGL.store (settingAsBool (state.getProperty ("openGL", false)));
-    theme.store (settingAsInt (state.getProperty ("theme", 0)));
-    visualMode.store (settingAsInt (state.getProperty ("visualMode", 1)));
-    displayGain.store ((float) settingAsDouble (state.getProperty ("displayGain", 0.0)));
+    for (const auto* setting : settings::table)
+        if (setting->load != nullptr)
+            setting->load (*this, state.getProperty (setting->key, setting->loadDefault));
 
     // The loop is rebuilt on the message thread, where setDuration may take the callback lock and
     // an open editor can take on the restored window settings.
-    const double seconds = settingAsDouble (state.getProperty ("duration", 30.0));
+    const double seconds = settingAsDouble (state.getProperty (settings::duration.key, settings::duration.loadDefault));
     restoredDuration.store (seconds);
     ++pendingRestores;
     const bool posted = juce::MessageManager::callAsync ([link = messageThreadLink, seconds]

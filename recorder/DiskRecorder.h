@@ -1,5 +1,7 @@
 #pragma once
 
+#include "plugin/Settings.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <atomic>
@@ -43,7 +45,7 @@ public:
     // Frames waiting for the disk thread, at this instant. Any thread.
     int getNumQueuedFrames() const noexcept;
 
-    std::atomic<int> bitDepth { 24 };
+    std::atomic<int> bitDepth { quillon::settings::defaults::bitDepth };
 
     static constexpr int queueCapacity = 0x100000;
     static constexpr int chunkFrames = 8192;
@@ -70,7 +72,7 @@ private:
 
 public:
     std::atomic<double> sampleRate { 44100.0 };
-    std::atomic<double> keepMinutes { 10.0 };
+    std::atomic<double> keepMinutes { quillon::settings::defaults::keepMinutes };
 
 private:
     juce::CriticalSection folderLock;

@@ -15,7 +15,7 @@ packages=(
   # tests and benchmarks
   libgtest-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool jackd2 sox
-  clang-19 libclang-rt-19-dev llvm-19
+  clang-19 libclang-rt-19-dev llvm-19 clang-format-19
   python3
   # window pictures (scripts/screenshot.sh)
   imagemagick

@@ -2,6 +2,10 @@
 # Builds and runs every test: the Release build (gcc) with the real-time guard, the real VST3 host
 # and the editor under Xvfb, then the same tests under ThreadSanitizer and under
 # AddressSanitizer+UndefinedBehaviorSanitizer (clang-19), and the state fuzzer for a bounded time.
+#
+# Each stage is a preset of CMakePresets.json, so one stage can be repeated by hand:
+#   cmake --preset tsan && cmake --build --preset tsan && tests/support/with-display.sh ctest --preset tsan
+# QUILLON_TEST_STAGES picks the stages (default: release tsan asan), QUILLON_JOBS the parallelism.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -11,35 +15,19 @@ root=$(pwd)
 jobs=${QUILLON_JOBS:-$(nproc)}
 stages=${QUILLON_TEST_STAGES:-"release tsan asan"}
 
-export RTSAN_OPTIONS="external_symbolizer_path=/usr/lib/llvm-19/bin/llvm-symbolizer"
-export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 external_symbolizer_path=/usr/lib/llvm-19/bin/llvm-symbolizer"
-export ASAN_OPTIONS="detect_leaks=1 abort_on_error=1 external_symbolizer_path=/usr/lib/llvm-19/bin/llvm-symbolizer"
-export UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1"
-export LSAN_OPTIONS="suppressions=$root/tests/support/lsan.supp"
-
-run_stage() {
-    local name=$1; shift
-    local dir="$root/build/$name"
+# Configures, builds and tests one preset.
+run_preset() {
+    local name=$1
     echo "=== $name: configure and build"
-    cmake -S "$root" -B "$dir" -G Ninja "$@" >/dev/null
-    cmake --build "$dir" --parallel "$jobs" --target "${targets[@]}"
+    cmake --preset "$name" >/dev/null
+    cmake --build --preset "$name" --parallel "$jobs"
     echo "=== $name: test"
-    "$root/tests/support/with-display.sh" ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" --timeout 900
+    "$root/tests/support/with-display.sh" ctest --preset "$name" --parallel "$jobs"
 }
 
 for stage in $stages; do
     case $stage in
-        release)
-            targets=(all)
-            run_stage release -DCMAKE_BUILD_TYPE=Release ;;
-        tsan)
-            targets=(quillon_all_tests)
-            run_stage tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-19 -DCMAKE_CXX_COMPILER=clang++-19 \
-                -DQUILLON_SANITIZE=thread -DQUILLON_BUILD_BENCHMARKS=OFF ;;
-        asan)
-            targets=(quillon_all_tests)
-            run_stage asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-19 -DCMAKE_CXX_COMPILER=clang++-19 \
-                -DQUILLON_SANITIZE=address,undefined -DQUILLON_FUZZ=ON -DQUILLON_BUILD_BENCHMARKS=OFF ;;
+        release|tsan|asan) run_preset "$stage" ;;
         *) echo "unknown stage $stage" >&2; exit 2 ;;
     esac
 done

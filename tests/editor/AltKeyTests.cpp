@@ -1,7 +1,7 @@
 // The Alt preview against the real keyboard state: the editor on a window of the X server gets its
 // Alt key events from the server, and its refresh tick asks the framework whether Alt is held.
 #include "GestureFixture.h"
-#include "MessagePump.h"
+#include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // what each combination of buttons and keys does on a press, scrolling and zooming.
 #include "GestureFixture.h"
 #include "export/ClipFile.h"
-#include "export/WavReadBack.h"
+#include "support/WavReading.h"
 
 #include <gtest/gtest.h>
 
@@ -75,8 +75,8 @@ TEST (Gestures, APressInsideTheSelectionExportsOneClipOncePastFivePixelsAndKeeps
     const auto clip = g.dragged[0];
     EXPECT_EQ (clip.getParentDirectory(), quillon::clipFolder());
     const auto content = readWithJuce (clip);
-    ASSERT_TRUE (content.readable);
-    EXPECT_TRUE (framesMatch (content.frames, 12800, [&] (int k, int ch) { return signature (g.length() + 12800 + k, ch); }, 0.0f));
+    ASSERT_TRUE (content.has_value());
+    EXPECT_TRUE (framesMatch (content->audio, 12800, [&] (int k, int ch) { return signature (g.length() + 12800 + k, ch); }, 0.0f));
 
     // The next press exports again; a press and release without moving exports nothing and keeps
     // the selection.

@@ -1,6 +1,6 @@
 // The editor on a real window of the X server, rendered through Mesa's OpenGL.
 #include "EditorFixture.h"
-#include "MessagePump.h"
+#include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
 

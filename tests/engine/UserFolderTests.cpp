@@ -1,30 +1,15 @@
 #include "platform/UserFolders.h"
 #include "plugin/QuillonProcessor.h"
+#include "support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
+using quillon::test::ScopedEnvironment;
+
 namespace
 {
-// Sets an environment variable for the lifetime of the object (unset when value is null).
-struct ScopedEnvironment
-{
-    ScopedEnvironment (const char* n, const char* value) : name (n)
-    {
-        if (const char* old = std::getenv (n))
-            saved = old;
-        else
-            hadValue = false;
-        value != nullptr ? setenv (n, value, 1) : unsetenv (n);
-    }
-    ~ScopedEnvironment() { hadValue ? setenv (name, saved.c_str(), 1) : unsetenv (name); }
-
-    const char* name;
-    std::string saved;
-    bool hadValue = true;
-};
-
 juce::File home() { return juce::File (juce::SystemStats::getEnvironmentVariable ("HOME", {})); }
 } // namespace
 

@@ -33,8 +33,8 @@ TEST_F (ExportFixture, ClipsTakenWhileTheAudioRunsHoldUnbrokenAudio)
         const auto after = h->writePosition.load();
         ASSERT_EQ (dragged.size(), 1u) << i;
         const auto content = readWithJuce (dragged[0]);
-        ASSERT_TRUE (content.readable);
-        const auto& frames = content.frames;
+        ASSERT_TRUE (content.has_value());
+        const auto& frames = content->audio;
         const int n = frames.getNumSamples();
         const auto unbrokenFrom = [&] (int k)
         {

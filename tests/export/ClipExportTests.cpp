@@ -19,17 +19,18 @@ void expectClip (const juce::File& file, int bitDepth, int expectedFrames, const
     {
         SCOPED_TRACE (sox ? "read by sox" : "read by the framework");
         const auto content = sox ? readWithSox (file) : readWithJuce (file);
-        ASSERT_TRUE (content.readable);
-        EXPECT_EQ (content.channels, 2);
-        EXPECT_EQ (content.sampleRate, ExportFixture::rate);
-        EXPECT_EQ (content.bitsPerSample, bitDepth);
-        EXPECT_EQ (content.floatingPoint, bitDepth == 32);
+        ASSERT_TRUE (content.has_value());
+        EXPECT_EQ (content->channels, 2);
+        EXPECT_EQ (content->rate, ExportFixture::rate);
+        EXPECT_EQ (content->bits, bitDepth);
+        EXPECT_EQ (content->isFloat, bitDepth == 32);
+        EXPECT_EQ (content->frames, expectedFrames);
         // Integer files are within one step; floats are exact (within sox's 2^-24 grid, and
         // clipped at full scale by sox).
         const float step = bitDepth == 32 ? 0.0f : 1.0f / (float) (1 << (bitDepth - 1));
         const float tolerance = bitDepth == 32 ? (sox ? std::ldexp (1.0f, -24) : 0.0f) : step * 1.0001f;
         const auto seen = [&] (int k, int ch) { return sox ? juce::jlimit (-1.0f, 1.0f, expected (k, ch)) : expected (k, ch); };
-        EXPECT_TRUE (framesMatch (content.frames, expectedFrames, seen, tolerance));
+        EXPECT_TRUE (framesMatch (content->audio, expectedFrames, seen, tolerance));
     }
 }
 

@@ -1,48 +1,12 @@
 // Exports that cannot complete end silently: no drag, and nothing left that could pass for a clip.
 #include "ExportFixture.h"
-
-#include <cstdlib>
-#include <optional>
-#include <string>
-#include <sys/mount.h>
+#include "support/ScopedEnvironment.h"
+#include "support/ScopedTmpfs.h"
 
 using namespace quillon::test;
 
 namespace
 {
-// Sets an environment variable (or removes it, for nullptr) for the lifetime of the object.
-struct ScopedEnvironment
-{
-    ScopedEnvironment (const char* variable, const char* value) : name (variable)
-    {
-        if (const char* old = std::getenv (variable))
-            saved = old;
-        value != nullptr ? setenv (variable, value, 1) : unsetenv (variable);
-    }
-    ~ScopedEnvironment() { saved.has_value() ? setenv (name, saved->c_str(), 1) : unsetenv (name); }
-
-    const char* name;
-    std::optional<std::string> saved;
-};
-
-// A tmpfs of the given size mounted on `folder` (needs root): a disk that genuinely fills up.
-struct SmallDisk
-{
-    SmallDisk (const juce::File& where, const char* options) : folder (where)
-    {
-        folder.createDirectory();
-        mounted = mount ("tmpfs", folder.getFullPathName().toRawUTF8(), "tmpfs", 0, options) == 0;
-    }
-    ~SmallDisk()
-    {
-        if (mounted)
-            umount2 (folder.getFullPathName().toRawUTF8(), MNT_DETACH);
-    }
-
-    juce::File folder;
-    bool mounted = false;
-};
-
 TEST_F (ExportFixture, ABitDepthWithoutAWavWriterLeavesNoFile)
 {
     h.captureSignature (5000);
@@ -58,7 +22,7 @@ TEST_F (ExportFixture, ABitDepthWithoutAWavWriterLeavesNoFile)
 TEST_F (ExportFixture, AClipThatDoesNotFitOnTheDiskIsDeletedAndNotDragged)
 {
     const auto home = juce::File (juce::SystemStats::getEnvironmentVariable ("HOME", {}));
-    const SmallDisk disk (home.getChildFile ("small-disk"), "size=64k");
+    const ScopedTmpfs disk (home.getChildFile ("small-disk"), "size=64k");
     if (! disk.mounted)
         GTEST_SKIP() << "cannot mount a tmpfs here (needs root and mount permission), so no full disk to test with";
     const ScopedEnvironment temporaryFolder ("XDG_CACHE_HOME", disk.folder.getFullPathName().toRawUTF8());

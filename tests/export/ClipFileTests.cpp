@@ -49,6 +49,10 @@ TEST_F (ExportFixture, ClipsOfOneSecondAreNumberedInBrackets)
     EXPECT_EQ (dragged[1].getFileName(), "Quillon_" + stamp + "(2).wav");
     EXPECT_EQ (dragged[2].getFileName(), "Quillon_" + stamp + "(3).wav");
     for (const auto& clip : dragged)
-        EXPECT_EQ (readWithJuce (clip).frames.getNumSamples(), 3000) << clip.getFileName();
+    {
+        const auto content = readWithJuce (clip);
+        ASSERT_TRUE (content.has_value()) << clip.getFileName();
+        EXPECT_EQ (content->audio.getNumSamples(), 3000) << clip.getFileName();
+    }
 }
 } // namespace

@@ -1,5 +1,5 @@
 // A long clip is read out of the loop a piece at a time: exporting it needs no clip-sized memory.
-#include "WavReadBack.h"
+#include "support/WavReading.h"
 #include "export/ClipExport.h"
 #include "support/AddressSpaceLimit.h"
 #include "support/ProcessorHarness.h"
@@ -25,6 +25,6 @@ TEST (ClipMemoryLimit, AClipLongerThanTheMemoryLeftIsExportedWhole)
 
     ASSERT_EQ (dragged.size(), 1u);
     const auto content = readWithJuce (dragged[0]);
-    ASSERT_TRUE (content.readable);
-    EXPECT_TRUE (framesMatch (content.frames, h.loopLength(), [] (int k, int ch) { return signature (k, ch); }, 0.0f));
+    ASSERT_TRUE (content.has_value());
+    EXPECT_TRUE (framesMatch (content->audio, h.loopLength(), [] (int k, int ch) { return signature (k, ch); }, 0.0f));
 }

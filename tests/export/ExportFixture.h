@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WavReadBack.h"
+#include "support/WavReading.h"
 #include "export/ClipExport.h"
 #include "export/ClipFile.h"
 #include "support/ProcessorHarness.h"

@@ -1,7 +1,7 @@
 // The real thing once: a pointer driven through the X server selects on the strip of an editor in
 // this process, presses inside the selection and drags it out, and a window of another process
 // that accepts file drops receives the finished clip.
-#include "WavReadBack.h"
+#include "support/WavReading.h"
 #include "editor/QuillonEditor.h"
 #include "export/ClipFile.h"
 #include "support/ProcessorHarness.h"
@@ -92,6 +92,6 @@ TEST (ExternalDrag, TheSelectionDraggedOutOfTheEditorArrivesInAnotherProgramAsAF
     const juce::File clip (files[0]);
     EXPECT_TRUE (clip.isAChildOf (quillon::clipFolder()));
     const auto content = readWithJuce (clip);
-    ASSERT_TRUE (content.readable) << clip.getFullPathName();
-    EXPECT_TRUE (framesMatch (content.frames, 9000, [] (int k, int ch) { return signature (3000 + k, ch); }, 0.0f));
+    ASSERT_TRUE (content.has_value()) << clip.getFullPathName();
+    EXPECT_TRUE (framesMatch (content->audio, 9000, [] (int k, int ch) { return signature (3000 + k, ch); }, 0.0f));
 }

@@ -25,7 +25,9 @@ TEST_F (ExportFixture, OverwrittenOldestFramesAreLeftOutAndNothingNewerTakesThei
     const auto file = scratchFile ("overrun.wav");
     ASSERT_TRUE (quillon::writeWavClip (file, reader, range, 32));
     const auto first = range.start + 1000;
-    EXPECT_TRUE (framesMatch (readWithJuce (file).frames, loopFrames - 1000,
+    const auto content = readWithJuce (file);
+    ASSERT_TRUE (content.has_value());
+    EXPECT_TRUE (framesMatch (content->audio, loopFrames - 1000,
                               [first] (int k, int ch) { return signature (first + k, ch); }, 0.0f));
 
     juce::AudioBuffer<float> scratch;

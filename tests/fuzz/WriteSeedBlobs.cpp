@@ -7,6 +7,7 @@
 #include <limits>
 
 using namespace quillon::test;
+namespace settings = quillon::settings;
 
 namespace
 {
@@ -69,18 +70,18 @@ int main (int argc, char** argv)
     }
     {
         auto absurd = changed;
-        absurd.setProperty ("folder", "/srv/sessions/Été 2024/takes", nullptr)
-            .setProperty ("keepMinutes", -1.0, nullptr)
-            .setProperty ("bitDepth", 7, nullptr)
-            .setProperty ("viewSeconds", std::numeric_limits<double>::quiet_NaN(), nullptr)
-            .setProperty ("uiW", 1000000000, nullptr)
-            .setProperty ("uiH", -1, nullptr)
-            .setProperty ("duration", 1.0e12, nullptr)
-            .setProperty ("inputMode", 99, nullptr)
-            .setProperty ("fps", -5, nullptr)
-            .setProperty ("theme", 99, nullptr)
-            .setProperty ("visualMode", std::numeric_limits<int>::min(), nullptr)
-            .setProperty ("displayGain", std::numeric_limits<double>::quiet_NaN(), nullptr);
+        absurd.setProperty (settings::folder.key, "/srv/sessions/Été 2024/takes", nullptr)
+            .setProperty (settings::keepMinutes.key, -1.0, nullptr)
+            .setProperty (settings::bitDepth.key, 7, nullptr)
+            .setProperty (settings::viewSeconds.key, std::numeric_limits<double>::quiet_NaN(), nullptr)
+            .setProperty (settings::uiW.key, 1000000000, nullptr)
+            .setProperty (settings::uiH.key, -1, nullptr)
+            .setProperty (settings::duration.key, 1.0e12, nullptr)
+            .setProperty (settings::inputMode.key, 99, nullptr)
+            .setProperty (settings::fps.key, -5, nullptr)
+            .setProperty (settings::theme.key, 99, nullptr)
+            .setProperty (settings::visualMode.key, std::numeric_limits<int>::min(), nullptr)
+            .setProperty (settings::displayGain.key, std::numeric_limits<double>::quiet_NaN(), nullptr);
         QuillonProcessor p;
         storeSettings (p, absurd);
         write (folder, "absurd-values", save (p));
@@ -91,17 +92,17 @@ int main (int argc, char** argv)
         p.recorder.setFolder (juce::File ("/home/producer/Music/Quillon"));
         const auto blob = save (p);
         auto tree = juce::ValueTree::readFromData (blob.getData(), blob.getSize());
-        tree.setProperty ("uiW", "800", nullptr);
-        tree.setProperty ("fps", 59.94, nullptr);
-        tree.setProperty ("muteOutput", "yes", nullptr);
-        tree.setProperty ("duration", 60, nullptr);
-        tree.setProperty ("keepMinutes", "1e3", nullptr);
+        tree.setProperty (settings::uiW.key, "800", nullptr);
+        tree.setProperty (settings::fps.key, 59.94, nullptr);
+        tree.setProperty (settings::muteOutput.key, "yes", nullptr);
+        tree.setProperty (settings::duration.key, 60, nullptr);
+        tree.setProperty (settings::keepMinutes.key, "1e3", nullptr);
         tree.appendChild (juce::ValueTree ("Region").setProperty ("start", 48000, nullptr), nullptr);
         write (folder, "other-version", treeBytes (tree));
 
         // Value types this code never writes, which make the whole blob refused.
         juce::Array<juce::var> pair { juce::var ("a"), juce::var (true) };
-        tree.setProperty ("duration", (juce::int64) 60, nullptr);
+        tree.setProperty (settings::duration.key, (juce::int64) 60, nullptr);
         tree.setProperty ("markers", juce::Array<juce::var> { juce::var (1.5), juce::var (pair) }, nullptr);
         tree.setProperty ("thumbnail", juce::var (juce::MemoryBlock ("\x89PNG", 4)), nullptr);
         write (folder, "never-written-types", treeBytes (tree));

@@ -1,5 +1,5 @@
-#include "host/BuiltModule.h"
-#include "host/HostedPlugin.h"
+#include "BuiltModule.h"
+#include "HostedPlugin.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "host/HostedPlugin.h"
+#include "HostedPlugin.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

@@ -1,6 +1,6 @@
 // What the built module puts into its host's symbol namespace, as the system's own tool reads the
 // shared library's dynamic symbol table.
-#include "host/HostedPlugin.h"
+#include "HostedPlugin.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The module's VST3 factory, read directly through its exported entry point.
-#include "host/BuiltModule.h"
+#include "BuiltModule.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The built plug-in, loaded through the framework's VST3 hosting classes as a host would.
-#include "host/HostedPlugin.h"
+#include "HostedPlugin.h"
 
 #include <gtest/gtest.h>
 

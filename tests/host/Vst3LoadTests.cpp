@@ -2,7 +2,7 @@
 // own for a minute at 48 kHz in 64-frame blocks, each driven by a thread paced to real time, and
 // one plain gain plug-in from the same framework beside them as the baseline. Every frame must
 // reach the files, and no block may cost more processing time than the block lasts.
-#include "host/HostedPlugin.h"
+#include "HostedPlugin.h"
 #include "support/TestSignals.h"
 
 #include <gtest/gtest.h>

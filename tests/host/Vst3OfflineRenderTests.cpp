@@ -1,7 +1,7 @@
 // A host's offline render (export, freeze, bounce) through the built bundle: the audio passes
 // through unchanged while neither the loop nor the recording takes it; live audio around it is
 // recorded as one seamless stream.
-#include "host/HostedPlugin.h"
+#include "HostedPlugin.h"
 #include "support/TestSignals.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The program list that the module's edit controller publishes, read through the VST3 interfaces
 // the way a host's preset browser or the SDK's validator reads it.
-#include "host/BuiltModule.h"
+#include "BuiltModule.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The plug-in's state, saved and restored through the framework's VST3 hosting as a host's
 // project does it.
-#include "host/HostedPlugin.h"
+#include "HostedPlugin.h"
 
 #include <gtest/gtest.h>
 

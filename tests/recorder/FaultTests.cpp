@@ -2,45 +2,13 @@
 // the recorder. The queue keeps draining (pushAndDrain would fail otherwise), only the audio the
 // fault itself swallows is lost, no empty files are left, and recording resumes by itself.
 #include "RecorderTestSupport.h"
+#include "support/ScopedTmpfs.h"
 #include "support/TestSignals.h"
-
-#include <cerrno>
-#include <cstring>
-#include <sys/mount.h>
 
 using namespace quillon::test;
 
 namespace
 {
-// A tmpfs of its own: a disk that really fills up, or really is read-only. Needs the right to
-// mount (root, as in CI).
-class ScopedTmpfs
-{
-public:
-    explicit ScopedTmpfs (const char* options) : folder (makeScratchFolder ("tmpfs"))
-    {
-        if (::mount ("tmpfs", folder.getFullPathName().toRawUTF8(), "tmpfs", 0, options) == 0)
-            mounted = true;
-        else
-            error = std::strerror (errno);
-    }
-
-    ~ScopedTmpfs()
-    {
-        if (mounted)
-            ::umount2 (folder.getFullPathName().toRawUTF8(), MNT_DETACH);
-    }
-
-    bool remount (unsigned long flags, const char* options)
-    {
-        return ::mount ("tmpfs", folder.getFullPathName().toRawUTF8(), "tmpfs", MS_REMOUNT | flags, options) == 0;
-    }
-
-    juce::File folder;
-    bool mounted = false;
-    std::string error;
-};
-
 #define SKIP_UNLESS_MOUNTED(fs) \
     if (! (fs).mounted)         \
     GTEST_SKIP() << "cannot mount a tmpfs here (" << (fs).error << "); run as root to test this fault"
@@ -48,7 +16,7 @@ public:
 
 TEST (DiskFaults, AFullDiskKeepsWhatFitsInAConsistentFileAndRecordingResumesWhenThereIsRoom)
 {
-    ScopedTmpfs disk ("size=1m");
+    ScopedTmpfs disk (makeScratchFolder ("tmpfs"), "size=1m");
     SKIP_UNLESS_MOUNTED (disk);
     const auto folder = disk.folder.getChildFile ("Quillon");
 
@@ -88,7 +56,7 @@ TEST (DiskFaults, AFullDiskKeepsWhatFitsInAConsistentFileAndRecordingResumesWhen
 
 TEST (DiskFaults, AReadOnlyFolderGetsNoFilesAndRecordingResumesOnceItIsWritable)
 {
-    ScopedTmpfs disk ("size=4m");
+    ScopedTmpfs disk (makeScratchFolder ("tmpfs"), "size=4m");
     SKIP_UNLESS_MOUNTED (disk);
     const auto folder = disk.folder.getChildFile ("Quillon");
     ASSERT_TRUE (folder.createDirectory());

@@ -3,7 +3,7 @@
 
 namespace quillon::test
 {
-::testing::AssertionResult holdsSignature (const WavView& view, juce::int64 first, juce::int64 offset, juce::int64 count)
+::testing::AssertionResult holdsSignature (const WavContent& view, juce::int64 first, juce::int64 offset, juce::int64 count)
 {
     if (count < 0)
         count = view.audio.getNumSamples() - offset;

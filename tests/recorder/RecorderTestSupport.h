@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SegmentReading.h"
+#include "support/SegmentReading.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@ namespace quillon::test
 {
 // Whether frames [offset, offset + count) of the audio are the signature frames from `first` on,
 // within one quantisation step of the bit depth (exactly, for 32-bit float); count -1: to the end.
-::testing::AssertionResult holdsSignature (const WavView& view, juce::int64 first,
+::testing::AssertionResult holdsSignature (const WavContent& view, juce::int64 first,
                                            juce::int64 offset = 0, juce::int64 count = -1);
 
 // Both readers agree on the file: stereo, the rate, depth and encoding, the frame count, and the

@@ -1,7 +1,7 @@
 // A setting changed in the running standalone reaches its settings file within a second, so a
 // killed process loses none.
-#include "standalone/StandaloneSession.h"
 #include "state/StateTestSupport.h"
+#include "support/StandaloneSession.h"
 
 #include <gtest/gtest.h>
 

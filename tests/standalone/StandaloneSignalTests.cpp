@@ -1,8 +1,8 @@
 // The real standalone, recording from a JACK dummy server, ended by the signals with which a
 // session logout, a service manager, `kill` or a closed terminal end a program: each ends it as
 // its window's close button does.
-#include "standalone/StandaloneSession.h"
 #include "state/StateTestSupport.h"
+#include "support/StandaloneSession.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Damaged, foreign and hostile blobs: ignored as a whole, promptly, or converted value by value.
 #include "plugin/StateBlobScreen.h"
-#include "state/StateTestSupport.h"
+#include "StateTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The restored loop length, applied later on the message thread.
-#include "state/StateTestSupport.h"
+#include "StateTestSupport.h"
 #include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>

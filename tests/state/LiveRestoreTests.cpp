@@ -1,5 +1,5 @@
 // Absurd values restored into a processor whose audio keeps running and is being recorded.
-#include "state/StateTestSupport.h"
+#include "StateTestSupport.h"
 #include "support/AudioThread.h"
 
 #include <gtest/gtest.h>

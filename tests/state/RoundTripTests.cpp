@@ -1,5 +1,5 @@
 // Saving and restoring the 16 settings through the state hooks.
-#include "state/StateTestSupport.h"
+#include "StateTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -156,4 +156,29 @@ TEST (StateRoundTrip, OnlyAnAbsoluteFolderPathKeepsRecordingOn)
         EXPECT_EQ (p.recorder.getFolder(), c.expected) << c.what;
         EXPECT_EQ (p.uiW.load(), 1024) << c.what; // the rest is applied all the same
     }
+}
+
+TEST (StateRoundTrip, TheLoadDefaultsAreTheDocumentedOnes)
+{
+    // Stated here by value, independent of the table the processor takes them from.
+    QuillonProcessor p;
+    restoreState (p, blobOf (nonDefaultSettings()));
+    ASSERT_TRUE (pumpUntil ([&] { return p.duration.load() == 120.0; }));
+    restoreState (p, blobOf (juce::ValueTree ("Quillon")));
+    ASSERT_TRUE (pumpUntil ([&] { return p.duration.load() == 30.0; }));
+
+    EXPECT_EQ (p.recorder.bitDepth.load(), 24);
+    EXPECT_EQ (p.recorder.keepMinutes.load(), 10.0);
+    EXPECT_EQ (p.viewSeconds.load(), 0.0);
+    EXPECT_EQ (p.uiW.load(), 1600);
+    EXPECT_EQ (p.uiH.load(), 120);
+    EXPECT_EQ (p.fps.load(), 30);
+    EXPECT_EQ (p.theme.load(), 0);
+    EXPECT_EQ (p.visualMode.load(), 1);
+    EXPECT_EQ (p.inputMode.load(), 0);
+    EXPECT_EQ (p.displayGain.load(), 0.0f);
+    EXPECT_FALSE (p.openGL.load());
+    EXPECT_FALSE (p.muteOutput.load());
+    EXPECT_FALSE (p.capturePlayback.load());
+    EXPECT_TRUE (p.autoTrim.load());
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "plugin/QuillonProcessor.h"
+#include "plugin/Settings.h"
 
 #include <array>
+#include <utility>
 
 namespace quillon::test
 {
@@ -10,30 +12,36 @@ namespace quillon::test
 // missing and a value away from that, in the type it is stored as.
 struct SettingRow
 {
-    const char* key;
+    SettingRow (const settings::Setting& setting, juce::var changedValue)
+        : key (setting.key), loadDefault (setting.loadDefault), changed (std::move (changedValue))
+    {
+    }
+
+    juce::Identifier key;
     juce::var loadDefault;
     juce::var changed;
 };
 
 inline const std::array<SettingRow, 16>& settingRows()
 {
+    namespace s = settings;
     static const std::array<SettingRow, 16> rows { {
-        { "folder", "", "/home/producer/Music/Quillon takes" },
-        { "keepMinutes", 10.0, 45.5 },
-        { "bitDepth", 24, 16 },
-        { "viewSeconds", 0.0, 12.25 },
-        { "uiW", 1600, 1024 },
-        { "uiH", 120, 360 },
-        { "duration", 30.0, 120.0 },
-        { "muteOutput", false, true },
-        { "capturePlayback", false, true },
-        { "autoTrim", true, false },
-        { "inputMode", 0, 2 },
-        { "fps", 30, 60 },
-        { "openGL", false, true },
-        { "theme", 0, 3 },
-        { "visualMode", 1, 0 },
-        { "displayGain", 0.0, -6.5 },
+        { s::folder, "/home/producer/Music/Quillon takes" },
+        { s::keepMinutes, 45.5 },
+        { s::bitDepth, 16 },
+        { s::viewSeconds, 12.25 },
+        { s::uiW, 1024 },
+        { s::uiH, 360 },
+        { s::duration, 120.0 },
+        { s::muteOutput, true },
+        { s::capturePlayback, true },
+        { s::autoTrim, false },
+        { s::inputMode, 2 },
+        { s::fps, 60 },
+        { s::openGL, true },
+        { s::theme, 3 },
+        { s::visualMode, 0 },
+        { s::displayGain, -6.5 },
     } };
     return rows;
 }
@@ -51,21 +59,23 @@ inline juce::ValueTree settingsTree (juce::var SettingRow::*column)
 // editor and the menu change them.
 inline void storeSettings (QuillonProcessor& p, const juce::ValueTree& tree)
 {
-    p.recorder.setFolder (tree["folder"].toString().isEmpty() ? juce::File() : juce::File (tree["folder"].toString()));
-    p.recorder.keepMinutes = (double) tree["keepMinutes"];
-    p.recorder.bitDepth = (int) tree["bitDepth"];
-    p.viewSeconds = (double) tree["viewSeconds"];
-    p.uiW = (int) tree["uiW"];
-    p.uiH = (int) tree["uiH"];
-    p.setDuration ((double) tree["duration"]);
-    p.muteOutput = (bool) tree["muteOutput"];
-    p.capturePlayback = (bool) tree["capturePlayback"];
-    p.autoTrim = (bool) tree["autoTrim"];
-    p.inputMode = (int) tree["inputMode"];
-    p.fps = (int) tree["fps"];
-    p.openGL = (bool) tree["openGL"];
-    p.theme = (int) tree["theme"];
-    p.visualMode = (int) tree["visualMode"];
-    p.displayGain = (float) (double) tree["displayGain"];
+    namespace s = settings;
+    const auto folder = tree[s::folder.key].toString();
+    p.recorder.setFolder (folder.isEmpty() ? juce::File() : juce::File (folder));
+    p.recorder.keepMinutes = (double) tree[s::keepMinutes.key];
+    p.recorder.bitDepth = (int) tree[s::bitDepth.key];
+    p.viewSeconds = (double) tree[s::viewSeconds.key];
+    p.uiW = (int) tree[s::uiW.key];
+    p.uiH = (int) tree[s::uiH.key];
+    p.setDuration ((double) tree[s::duration.key]);
+    p.muteOutput = (bool) tree[s::muteOutput.key];
+    p.capturePlayback = (bool) tree[s::capturePlayback.key];
+    p.autoTrim = (bool) tree[s::autoTrim.key];
+    p.inputMode = (int) tree[s::inputMode.key];
+    p.fps = (int) tree[s::fps.key];
+    p.openGL = (bool) tree[s::openGL.key];
+    p.theme = (int) tree[s::theme.key];
+    p.visualMode = (int) tree[s::visualMode.key];
+    p.displayGain = (float) (double) tree[s::displayGain.key];
 }
 } // namespace quillon::test

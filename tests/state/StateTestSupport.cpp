@@ -1,4 +1,4 @@
-#include "state/StateTestSupport.h"
+#include "StateTestSupport.h"
 #include "plugin/StateBlobScreen.h"
 
 namespace quillon::test
@@ -32,15 +32,8 @@ juce::ValueTree nonDefaultSettings()
 {
     const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
     auto tree = settingsTree (&SettingRow::changed);
-    tree.setProperty ("folder", home.getChildFile ("Takes").getChildFile ("Session 7").getFullPathName(), nullptr);
+    tree.setProperty (settings::folder.key, home.getChildFile ("Takes").getChildFile ("Session 7").getFullPathName(), nullptr);
     return tree;
-}
-
-void runPendingMessages()
-{
-    while (juce::dispatchNextMessageOnSystemQueue (true))
-    {
-    }
 }
 } // namespace quillon::test
 

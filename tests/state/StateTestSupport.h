@@ -1,8 +1,8 @@
 #pragma once
 
-#include "editor/MessagePump.h"
+#include "support/MessagePump.h"
 #include "plugin/QuillonProcessor.h"
-#include "state/SettingsTable.h"
+#include "SettingsTable.h"
 
 #include <ostream>
 
@@ -18,9 +18,6 @@ juce::ValueTree treeOf (const juce::MemoryBlock& blob);
 
 // The changed column of the settings table, with the folder inside the test's home folder.
 juce::ValueTree nonDefaultSettings();
-
-// Delivers every message that is waiting.
-void runPendingMessages();
 } // namespace quillon::test
 
 namespace juce

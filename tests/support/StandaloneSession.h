@@ -1,6 +1,6 @@
 #pragma once
 
-#include "recorder/SegmentReading.h"
+#include "support/SegmentReading.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 

@@ -26,4 +26,12 @@ inline bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 15000)
     }
     return true;
 }
+
+// Delivers every message that is waiting.
+inline void runPendingMessages()
+{
+    while (juce::dispatchNextMessageOnSystemQueue (true))
+    {
+    }
+}
 } // namespace quillon::test

@@ -1,4 +1,4 @@
-#include "standalone/StandaloneSession.h"
+#include "support/StandaloneSession.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

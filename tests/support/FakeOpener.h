@@ -1,0 +1,88 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace quillon::test
+{
+// A stand-in for the desktop's opener: an "xdg-open" script in a folder of its own, put first on
+// PATH for the lifetime of the object. Each run records its arguments and then waits until it is
+// released (or a minute has passed), so a test can tell whether the launcher waited for it.
+class FakeOpener
+{
+public:
+    explicit FakeOpener (const juce::File& scratch) : folder (scratch.getChildFile ("opener-bin"))
+    {
+        folder.createDirectory();
+        const auto script = folder.getChildFile ("xdg-open");
+        // The arguments are written NUL-separated after their count; "$@" hands each on unchanged.
+        script.replaceWithText ("#!/bin/sh\n"
+                                "PATH=/usr/bin:/bin\n"
+                                "dir=$(dirname \"$0\")\n"
+                                "printf '%s\\0' \"$#\" \"$@\" > \"$dir/args.part\" && mv \"$dir/args.part\" \"$dir/args\"\n"
+                                "i=0\n"
+                                "while [ ! -e \"$dir/release\" ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i + 1)); done\n"
+                                "touch \"$dir/finished\"\n",
+                                false, false, "\n");
+        script.setExecutePermission (true);
+
+        if (const char* old = std::getenv ("PATH"))
+            savedPath = old;
+        setenv ("PATH", folder.getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~FakeOpener()
+    {
+        release();
+        setenv ("PATH", savedPath.c_str(), 1);
+    }
+
+    // True once a run has recorded its arguments (waits up to 15 s for it).
+    bool waitForRun() const
+    {
+        for (int i = 0; i < 1500 && ! argsFile().existsAsFile(); ++i)
+            juce::Thread::sleep (10);
+        return argsFile().existsAsFile();
+    }
+
+    // The arguments of the last run, without the program name.
+    juce::StringArray arguments() const
+    {
+        juce::MemoryBlock data;
+        argsFile().loadFileAsData (data);
+        juce::StringArray fields;
+        const char* p = static_cast<const char*> (data.getData());
+        for (size_t start = 0, i = 0; i < data.getSize(); ++i)
+            if (p[i] == 0)
+            {
+                fields.add (juce::String::fromUTF8 (p + start, (int) (i - start)));
+                start = i + 1;
+            }
+        if (fields.isEmpty() || fields[0].getIntValue() != fields.size() - 1)
+            return { "<malformed record>" };
+        fields.remove (0);
+        return fields;
+    }
+
+    bool hasFinished() const { return folder.getChildFile ("finished").existsAsFile(); }
+
+    // Lets a waiting run end, and forgets what it recorded.
+    void release()
+    {
+        folder.getChildFile ("release").create();
+        for (int i = 0; i < 500 && argsFile().existsAsFile() && ! hasFinished(); ++i)
+            juce::Thread::sleep (10);
+        argsFile().deleteFile();
+        folder.getChildFile ("finished").deleteFile();
+        folder.getChildFile ("release").deleteFile();
+    }
+
+private:
+    juce::File argsFile() const { return folder.getChildFile ("args"); }
+
+    juce::File folder;
+    std::string savedPath;
+};
+} // namespace quillon::test
