@@ -1,11 +1,14 @@
 // The audio callback's cost (capture into the loop, peaks, disk feed) beside its floor: the two
 // copies every captured frame needs anyway, into a loop-sized ring and into a queue-sized ring.
+// Every timed block really reaches the recorder's queue: the blocks are timed in batches of at
+// most half the queue, and the queue is drained between batches with the clock stopped.
 #include "plugin/QuillonProcessor.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 namespace
 {
@@ -65,10 +68,22 @@ void ProcessBlock (benchmark::State& state)
     processor.setDuration ((double) state.range (1));
     auto block = sineBlock (n);
     juce::MidiBuffer midi;
+    // Starting from an empty queue, a batch this long cannot find it full.
+    const int blocksPerBatch = DiskRecorder::queueCapacity / 2 / n;
+    int inBatch = 0;
     for (auto _ : state)
     {
         processor.processBlock (block, midi);
         benchmark::ClobberMemory();
+        if (++inBatch == blocksPerBatch)
+        {
+            state.PauseTiming();
+            processor.recorder.notify(); // cuts the disk thread's idle poll short
+            while (processor.recorder.getNumQueuedFrames() > 0)
+                std::this_thread::yield();
+            inBatch = 0;
+            state.ResumeTiming();
+        }
     }
     state.SetItemsProcessed (state.iterations() * n);
 }

@@ -3,6 +3,7 @@
 // alternation in the same iterations. The export's time is how long the message thread is blocked.
 #include "export/ClipExport.h"
 #include "export/ClipFile.h"
+#include "plugin/LoopAccess.h"
 #include "plugin/QuillonProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -25,7 +26,7 @@ QuillonProcessor& fullLoop()
         p->recorder.setFolder ({}); // nothing is recorded to disk beside the export
         p->prepareToPlay (rate, 4096);
         p->setDuration (loopSeconds);
-        const int length = p->loop.getNumSamples();
+        const int length = quillon::snapshotOf (*p).length;
         juce::MidiBuffer midi;
         // Exactly one loop length, so the record line stands at index 0 and a selection of the
         // whole strip is the whole loop.
@@ -65,7 +66,7 @@ void ExportVersusPlainWrite (benchmark::State& state)
     auto& processor = fullLoop();
     processor.autoTrim = true;
     processor.recorder.bitDepth = (int) state.range (0);
-    const int length = processor.loop.getNumSamples();
+    const int length = quillon::snapshotOf (processor).length;
 
     juce::File clip;
     const quillon::ClipDrag keep = [&clip] (const juce::File& f) { clip = f; };

@@ -1,6 +1,8 @@
 // One full paint of the 1600 x 120 strip with the software renderer, over a 15-minute and a
 // 30-second loop at 48 kHz, beside the framework's AudioThumbnail drawing the same audio at the
-// same size. "frameBudget60" is the share of a 60 fps frame (16.7 ms) one paint takes.
+// same size. "frameBudget60" is the share of a 60 fps frame (16.7 ms) one paint takes. The strip
+// is painted from two signals: music-like hits, whose columns on a 30-second loop are mostly
+// short, and a steady tone with noise, which fills every column of either loop.
 #include "editor/ColumnScan.h"
 #include "editor/QuillonEditor.h"
 
@@ -11,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <map>
+#include <utility>
 #include <memory>
 
 namespace
@@ -18,22 +21,27 @@ namespace
 constexpr double rate = 48000.0;
 constexpr int width = 1600, height = 120;
 
-// Music-like test audio: a decaying tone every half second over a little noise.
-float sampleAt (juce::int64 frame, int channel)
+enum Signal
+{
+    hits,       // a decaying tone every half second over a little noise
+    steadyTone, // a tone of constant level over noise
+};
+
+float sampleAt (juce::int64 frame, int channel, Signal signal)
 {
     const double t = (double) frame / rate;
-    const double sinceHit = std::fmod (t, 0.5);
-    const double tone = std::sin (juce::MathConstants<double>::twoPi * (110.0 + 55.0 * channel) * t) * std::exp (-6.0 * sinceHit);
+    const double envelope = signal == hits ? std::exp (-6.0 * std::fmod (t, 0.5)) : 1.0;
+    const double tone = std::sin (juce::MathConstants<double>::twoPi * (110.0 + 55.0 * channel) * t) * envelope;
     const auto noise = (float) ((frame * 1103515245 + 12345) & 0xffff) / 65536.0f - 0.5f;
-    return (float) (0.6 * tone) + 0.05f * noise;
+    return (float) (0.6 * tone) + (signal == hits ? 0.05f : 0.2f) * noise;
 }
 
-juce::AudioBuffer<float> blockFrom (juce::int64 first, int n)
+juce::AudioBuffer<float> blockFrom (juce::int64 first, int n, Signal signal = hits)
 {
     juce::AudioBuffer<float> block (2, n);
     for (int ch = 0; ch < 2; ++ch)
         for (int k = 0; k < n; ++k)
-            block.setSample (ch, k, sampleAt (first + k, ch));
+            block.setSample (ch, k, sampleAt (first + k, ch, signal));
     return block;
 }
 
@@ -41,7 +49,7 @@ juce::AudioBuffer<float> blockFrom (juce::int64 first, int n)
 // a thumbnail of the same audio.
 struct Scene
 {
-    explicit Scene (double seconds)
+    Scene (double seconds, Signal signal)
         : thumbnail (256, formats, cache)
     {
         processor.prepareToPlay (rate, 4096);
@@ -50,13 +58,13 @@ struct Scene
         processor.uiH = height;
         editor = std::make_unique<QuillonEditor> (processor);
 
-        const auto length = (juce::int64) processor.loop.getNumSamples();
+        const auto length = (juce::int64) quillon::snapshotOf (processor).length;
         thumbnail.reset (2, rate, length);
         juce::MidiBuffer midi;
         for (juce::int64 done = 0; done < length + length / 3;)
         {
             const int n = (int) juce::jmin ((juce::int64) 4096, length + length / 3 - done);
-            auto block = blockFrom (done, n);
+            auto block = blockFrom (done, n, signal);
             if (done < length)
                 thumbnail.addBlock (done, block, 0, juce::jmin (n, (int) (length - done)));
             processor.processBlock (block, midi);
@@ -72,12 +80,12 @@ struct Scene
     juce::Image image { juce::Image::ARGB, width, height, true, juce::SoftwareImageType() };
 };
 
-Scene& scene (double seconds)
+Scene& scene (double seconds, Signal signal = hits)
 {
-    static std::map<double, std::unique_ptr<Scene>> scenes;
-    auto& s = scenes[seconds];
+    static std::map<std::pair<double, Signal>, std::unique_ptr<Scene>> scenes;
+    auto& s = scenes[{ seconds, signal }];
     if (s == nullptr)
-        s = std::make_unique<Scene> (seconds);
+        s = std::make_unique<Scene> (seconds, signal);
     return *s;
 }
 
@@ -98,7 +106,7 @@ struct FrameBudget
 
 void StripPaint (benchmark::State& state)
 {
-    auto& s = scene ((double) state.range (0));
+    auto& s = scene ((double) state.range (0), (Signal) state.range (2));
     s.processor.visualMode = (int) state.range (1);
     const FrameBudget budget (state);
     for (auto _ : state)
@@ -114,19 +122,13 @@ void ColumnScan (benchmark::State& state)
     auto& s = scene ((double) state.range (0));
     auto& p = s.processor;
     std::vector<float> top (width), bottom (width), top2 (width), bottom2 (width);
-    const int length = p.loop.getNumSamples();
+    const int length = quillon::snapshotOf (p).length;
     const ViewMapping map { 0.0, (double) length, length, width };
     const FrameBudget budget (state);
     for (auto _ : state)
     {
-        const juce::ScopedLock storage (p.loopStorageLock);
-        ColumnSource source;
-        source.left = p.loop.getReadPointer (0);
-        source.right = p.loop.getReadPointer (1);
-        source.peaks = p.peaks.data();
-        source.numPeakBlocks = p.numPeakBlocks;
-        source.extent = length;
-        benchmark::DoNotOptimize (scanColumns (source, map, false, { top.data(), bottom.data(), top2.data(), bottom2.data() }));
+        const quillon::LoopAccess loop (p);
+        benchmark::DoNotOptimize (scanColumns (loop.columns(), map, false, { top.data(), bottom.data(), top2.data(), bottom2.data() }));
     }
 }
 
@@ -167,7 +169,9 @@ void ThumbnailDrawCached (benchmark::State& state)
 } // namespace
 
 // The shimmer band shows during 2.4 s of every 4 s: a paint is averaged over whole cycles.
-BENCHMARK (StripPaint)->ArgNames ({ "seconds", "mono" })->Args ({ 900, 1 })->Args ({ 30, 1 })->Args ({ 900, 0 })
+BENCHMARK (StripPaint)->ArgNames ({ "seconds", "mono", "steadyTone" })
+    ->Args ({ 900, 1, hits })->Args ({ 30, 1, hits })->Args ({ 900, 0, hits })
+    ->Args ({ 900, 1, steadyTone })->Args ({ 30, 1, steadyTone })->Args ({ 900, 0, steadyTone })
     ->MinTime (8.0)->Unit (benchmark::kMillisecond);
 BENCHMARK (ColumnScan)->ArgName ("seconds")->Arg (900)->Arg (30)->Unit (benchmark::kMillisecond);
 BENCHMARK (ThumbnailDrawLive)->ArgName ("seconds")->Arg (900)->Arg (30)->MinTime (2.0)->Unit (benchmark::kMillisecond);

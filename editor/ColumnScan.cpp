@@ -30,7 +30,7 @@ Range scanFrames (const float* channel, int first, int count) noexcept
 }
 } // namespace
 
-int scanColumns (const ColumnSource& source, const ViewMapping& map, bool stereo, ColumnBuffers out) noexcept
+int scanColumns (const quillon::ColumnSource& source, const ViewMapping& map, bool stereo, ColumnBuffers out) noexcept
 {
     const int extent = source.extent;
     for (int j = 0; j < map.width; ++j)

@@ -3,7 +3,7 @@
 // press decides what the press does.
 #include "editor/QuillonEditor.h"
 #include "export/ClipExport.h"
-#include "export/ClipRange.h"
+#include "plugin/LoopAccess.h"
 
 namespace
 {
@@ -17,8 +17,7 @@ constexpr double shortestViewSeconds = 0.25;
 
 void QuillonEditor::mouseDown (const juce::MouseEvent& e)
 {
-    clipExported = false;
-    gestureMode = GestureMode::idle;
+    press = {};
 
     const auto& mods = e.mods;
     const float x = e.position.x;
@@ -42,49 +41,52 @@ void QuillonEditor::mouseDown (const juce::MouseEvent& e)
     }
     if (mods.isMiddleButtonDown())
     {
-        gestureMode = GestureMode::scrolling;
-        scrollStartX = x;
-        scrollStartView = viewStart;
+        press.mode = GestureMode::scrolling;
+        press.scrollStartX = x;
+        press.scrollStartView = viewStart;
         return;
     }
 
     const int index = xToSample (x);
     if (selectionStart >= 0 && selectionStart <= index && index < selectionEnd)
     {
-        gestureMode = GestureMode::exportArmed; // the selection stays until the drag decides
+        press.mode = GestureMode::exportArmed; // the selection stays until the drag decides
         return;
     }
-    gestureMode = GestureMode::selecting;
-    selectionAnchor = index;
+    press.mode = GestureMode::selecting;
+    press.selectionAnchor = index;
     selectionStart = selectionEnd = -1;
 }
 
 void QuillonEditor::mouseDrag (const juce::MouseEvent& e)
 {
-    switch (gestureMode)
+    switch (press.mode)
     {
         case GestureMode::scrolling:
         {
             // The content follows the pointer.
             const int width = getWidth();
             if (width > 0)
-                viewStart = clampViewStart (scrollStartView - (e.position.x - scrollStartX) * visibleSpan() / width);
+            {
+                const auto map = currentMapping();
+                viewStart = map.clampStart (press.scrollStartView - (e.position.x - press.scrollStartX) * map.span / width);
+            }
             repaint();
             break;
         }
         case GestureMode::selecting:
         {
             const int index = xToSample (e.position.x);
-            selectionStart = juce::jmin (index, selectionAnchor);
-            selectionEnd = juce::jmax (index, selectionAnchor);
+            selectionStart = juce::jmin (index, press.selectionAnchor);
+            selectionEnd = juce::jmax (index, press.selectionAnchor);
             repaint();
             break;
         }
         case GestureMode::exportArmed:
             // One clip per press: the system's drag takes over the pointer from here.
-            if (clipExported || e.getDistanceFromDragStart() < exportDragPixels)
+            if (press.clipExported || e.getDistanceFromDragStart() < exportDragPixels)
                 break;
-            clipExported = true;
+            press.clipExported = true;
             exportSelection();
             break;
         case GestureMode::idle:
@@ -99,9 +101,9 @@ void QuillonEditor::mouseUp (const juce::MouseEvent&)
         previewing = false;
         processor.previewPosition.store (-1);
     }
-    if (gestureMode == GestureMode::selecting && selectionEnd - selectionStart < shortestSelectionFrames)
+    if (press.mode == GestureMode::selecting && selectionEnd - selectionStart < shortestSelectionFrames)
         selectionStart = selectionEnd = -1;
-    gestureMode = GestureMode::idle;
+    press.mode = GestureMode::idle;
     repaint();
 }
 
@@ -115,48 +117,45 @@ void QuillonEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::Mouse
 void QuillonEditor::zoomAt (double factor, float x)
 {
     const int width = getWidth();
-    {
-        // The loop length and rate belong to one build of the loop.
-        const juce::ScopedLock storage (processor.loopStorageLock);
-        const int length = processor.loop.getNumSamples();
-        const double rate = processor.loopSampleRate.load();
-        if (length <= 0 || width <= 0 || ! (rate > 0.0))
-            return;
+    // The loop length and rate belong to one build of the loop.
+    const auto loop = quillon::snapshotOf (processor);
+    const int length = loop.length;
+    const double rate = loop.rate;
+    if (length <= 0 || width <= 0 || ! (rate > 0.0))
+        return;
 
-        const double span = visibleSpan();
-        const double anchor = x * span / width + viewStart; // the loop position under the pointer
-        const double shortest = rate * shortestViewSeconds;
-        const double newSpan = span * factor < shortest ? shortest : juce::jmin (span * factor, (double) length);
+    const double span = mappingFor (loop).span;
+    const double anchor = x * span / width + viewStart; // the loop position under the pointer
+    const double shortest = rate * shortestViewSeconds;
+    const double newSpan = span * factor < shortest ? shortest : juce::jmin (span * factor, (double) length);
 
-        processor.viewSeconds.store (newSpan >= length ? 0.0 : newSpan / rate); // 0: the whole loop
-        viewStart = clampViewStart (anchor - x * newSpan / width);              // with the new span
-    }
+    processor.viewSeconds.store (newSpan >= length ? 0.0 : newSpan / rate); // 0: the whole loop
+    viewStart = mappingFor (loop).clampStart (anchor - x * newSpan / width); // with the new span
     repaint();
 }
 
 void QuillonEditor::startPreview (float x)
 {
-    // The write position is read under the lock that a rebuild resets it under, so it belongs to
-    // the same loop as the length; a rebuild after this ends the preview itself.
-    const juce::ScopedLock storage (processor.loopStorageLock);
-    const int length = processor.loop.getNumSamples();
-    if (length <= 0)
+    // The access holds the lock that a rebuild resets the write position under, so the position
+    // belongs to the same loop as the length, and a rebuild after the preview is stored ends it.
+    const quillon::LoopAccess access (processor);
+    const auto& loop = access.snapshot();
+    if (loop.length <= 0)
         return;
 
-    const int index = xToSample (x);
-    const juce::int64 written = processor.writePosition.load();
-    const juce::int64 start = quillon::absolutePositionOf (written, length, index);
+    const int index = mappingFor (loop).xToSample (x);
+    const juce::int64 written = loop.written;
+    const juce::int64 start = loop.absolutePositionOf (index);
 
     // Inside the selection the preview stops at its end. A selection that the record line stands
     // in is cut at the line, as its export is: from left of the line the preview runs up to the
     // newest audio, since the selection's end there holds audio of the previous pass.
     const bool insideSelection = selectionStart >= 0 && selectionStart <= index && index < selectionEnd;
-    const juce::int64 end = insideSelection ? quillon::absoluteRangeForSelection (written, length, index, selectionEnd).end
-                                            : written;
+    const juce::int64 end = insideSelection ? loop.rangeForSelection (index, selectionEnd).end : written;
 
     // Only audio the loop still holds: before the loop has filled once, the part right of the
     // record line holds none.
-    if (start < juce::jmax ((juce::int64) 0, written - length) || end <= start)
+    if (start < loop.oldest() || end <= start)
         return;
 
     // The end first: the audio thread starts playing as soon as it sees the position.

@@ -2,6 +2,7 @@
 
 #include "editor/ViewMapping.h"
 #include "export/ClipDrag.h"
+#include "plugin/LoopAccess.h"
 #include "plugin/QuillonProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -13,6 +14,14 @@
 // The plug-in window: one resizable waveform strip showing the whole capture loop. Everything
 // that must outlive a closed window (size, zoom, frame rate, OpenGL, theme, view, gain) lives in
 // the processor's settings; the editor keeps only the view state of one opening.
+//
+// Where the members are defined (editor/):
+//   QuillonEditor.cpp  construction, resized, layoutChildren, timerCallback, updateTimerRate,
+//                      updateOpenGL, setStoredSize, applySettings
+//   StripPaint.cpp     the strip: paint, drawLane, and the view mapping (mappingFor,
+//                      currentMapping, visibleSpan, sampleToX, xToSample, clampViewStart)
+//   MouseGestures.cpp  the mouse: mouseDown, mouseDrag, mouseUp, mouseWheelMove, zoomAt,
+//                      startPreview, exportSelection
 class QuillonEditor : public juce::AudioProcessorEditor, public juce::Timer
 {
 public:
@@ -67,11 +76,16 @@ public:
     double viewStart = 0.0;  // loop index at the left edge
     juce::int32 selectionStart = -1, selectionEnd = -1; // loop indices, half-open; -1 = none
 
-    GestureMode gestureMode = GestureMode::idle;
-    juce::int32 selectionAnchor = 0; // loop index where a selecting drag began
-    float scrollStartX = 0.0f;       // mouse x and left edge when a middle-button scroll began
-    double scrollStartView = 0.0;
-    bool clipExported = false; // the current press has exported its one clip
+    // What the current mouse press is doing and what it began from; every press starts afresh.
+    struct Press
+    {
+        GestureMode mode = GestureMode::idle;
+        juce::int32 selectionAnchor = 0; // loop index where a selecting drag began
+        float scrollStartX = 0.0f;       // mouse x and left edge when a middle-button scroll began
+        double scrollStartView = 0.0;
+        bool clipExported = false; // this press has exported its one clip
+    };
+    Press press;
 
     // Where a finished clip goes: the system's drag out of this editor.
     quillon::ClipDrag clipDrag = quillon::externalFileDrag (*this);
@@ -83,7 +97,8 @@ private:
     // Plays the loop from the audio under pixel x while Alt is held (an Alt press).
     void startPreview (float x);
     void layoutChildren();
-    ViewMapping mappingFor (int loopLength) const;
+    ViewMapping mappingFor (const quillon::LoopSnapshot& loop) const;
+    ViewMapping currentMapping() const; // from a snapshot of the loop as it is now
     void drawLane (juce::Graphics& g, const std::vector<float>& tops, const std::vector<float>& bottoms,
                    float laneTop, float laneHeight, int count);
     // Sets a stored size, held to the resize limits, keeping the position.

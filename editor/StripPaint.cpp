@@ -19,37 +19,21 @@ juce::Colour withAlphaByte (juce::Colour colour, int alpha)
 constexpr float maxDisplayGain = 1.0e6f;
 } // namespace
 
-ViewMapping QuillonEditor::mappingFor (int loopLength) const
+ViewMapping QuillonEditor::mappingFor (const quillon::LoopSnapshot& loop) const
 {
-    return { viewStart,
-             ViewMapping::spanFor (processor.loopSampleRate.load(), processor.viewSeconds.load(), loopLength),
-             loopLength,
+    return { viewStart, ViewMapping::spanFor (loop.rate, processor.viewSeconds.load(), loop.length), loop.length,
              getWidth() };
 }
 
-double QuillonEditor::visibleSpan() const
+ViewMapping QuillonEditor::currentMapping() const
 {
-    const juce::ScopedLock storage (processor.loopStorageLock);
-    return mappingFor (processor.loop.getNumSamples()).span;
+    return mappingFor (quillon::snapshotOf (processor));
 }
 
-float QuillonEditor::sampleToX (double index) const
-{
-    const juce::ScopedLock storage (processor.loopStorageLock);
-    return mappingFor (processor.loop.getNumSamples()).sampleToX (index);
-}
-
-int QuillonEditor::xToSample (double x) const
-{
-    const juce::ScopedLock storage (processor.loopStorageLock);
-    return mappingFor (processor.loop.getNumSamples()).xToSample (x);
-}
-
-double QuillonEditor::clampViewStart (double v) const
-{
-    const juce::ScopedLock storage (processor.loopStorageLock);
-    return mappingFor (processor.loop.getNumSamples()).clampStart (v);
-}
+double QuillonEditor::visibleSpan() const { return currentMapping().span; }
+float QuillonEditor::sampleToX (double index) const { return currentMapping().sampleToX (index); }
+int QuillonEditor::xToSample (double x) const { return currentMapping().xToSample (x); }
+double QuillonEditor::clampViewStart (double v) const { return currentMapping().clampStart (v); }
 
 void QuillonEditor::paint (juce::Graphics& g)
 {
@@ -70,22 +54,16 @@ void QuillonEditor::paint (juce::Graphics& g)
     juce::int64 recordIndex = 0;
     {
         // A host thread may rebuild the loop (prepareToPlay) while this runs: the storage is read
-        // only under its lock, and nothing read here is used after it is released.
-        const juce::ScopedLock storage (processor.loopStorageLock);
-        const int length = processor.loop.getNumSamples();
+        // only while the access holds its lock, and nothing read here is used after it is released.
+        const quillon::LoopAccess loop (processor);
+        const int length = loop.snapshot().length;
         if (length == 0)
             return;
 
-        map = mappingFor (length);
+        map = mappingFor (loop.snapshot());
         viewStart = map.start = map.clampStart (viewStart);
 
-        ColumnSource source;
-        source.left = processor.loop.getReadPointer (0);
-        source.right = processor.loop.getReadPointer (1);
-        source.peaks = processor.peaks.data();
-        source.numPeakBlocks = processor.numPeakBlocks;
-        source.extent = (int) juce::jmin (processor.writePosition.load(), (juce::int64) length);
-        filled = scanColumns (source, map, stereo,
+        filled = scanColumns (loop.columns(), map, stereo,
                               { columnTop.data(), columnBottom.data(), columnTop2.data(), columnBottom2.data() });
 
         // Read again: the audio thread may have moved on by a block since the extent was taken.

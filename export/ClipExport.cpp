@@ -1,10 +1,9 @@
 #include "export/ClipExport.h"
 
 #include "export/ClipFile.h"
-#include "export/ClipRange.h"
 #include "export/ClipWriter.h"
-#include "export/LoopReader.h"
 #include "export/SilenceTrim.h"
+#include "plugin/LoopReader.h"
 #include "plugin/QuillonProcessor.h"
 
 namespace quillon
@@ -12,8 +11,8 @@ namespace quillon
 void exportClip (QuillonProcessor& processor, int selectionStart, int selectionEnd, const ClipDrag& startDrag)
 {
     LoopReader reader (processor);
-    auto frames = reader.heldPart (
-        absoluteRangeForSelection (reader.writePosition(), reader.loopLength(), selectionStart, selectionEnd));
+    const auto& loop = reader.snapshot();
+    auto frames = loop.heldPart (loop.rangeForSelection (selectionStart, selectionEnd));
     if (frames.end <= frames.start)
         return;
 

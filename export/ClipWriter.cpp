@@ -1,6 +1,6 @@
 #include "export/ClipWriter.h"
 
-#include "export/LoopReader.h"
+#include "plugin/LoopReader.h"
 
 #include <limits>
 #include <memory>
@@ -65,7 +65,7 @@ bool writeWavClip (const juce::File& file, LoopReader& reader, AbsoluteRange fra
     juce::WavAudioFormat wav;
     juce::FileOutputStream& output = *stream;
     std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (stream.get(), reader.sampleRate(), juce::AudioChannelSet::stereo(), bitDepth, {}, 0));
+        wav.createWriterFor (stream.get(), reader.snapshot().rate, juce::AudioChannelSet::stereo(), bitDepth, {}, 0));
     if (writer == nullptr)
     {
         stream.reset();

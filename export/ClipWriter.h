@@ -1,6 +1,6 @@
 #pragma once
 
-#include "export/ClipRange.h"
+#include "plugin/LoopAccess.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

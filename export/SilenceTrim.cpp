@@ -1,6 +1,6 @@
 #include "export/SilenceTrim.h"
 
-#include "export/LoopReader.h"
+#include "plugin/LoopReader.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "export/ClipRange.h"
+#include "plugin/LoopAccess.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -1,4 +1,5 @@
 #include "plugin/CaptureStorage.h"
+#include "plugin/LoopAccess.h"
 #include "plugin/QuillonProcessor.h"
 
 #include <cmath>
@@ -101,7 +102,8 @@ void QuillonProcessor::captureBlock (const float* left, const float* right, int 
     const int length = loop.getNumSamples();
     const juce::int64 start = writePosition.load (std::memory_order_relaxed); // only this thread writes it
 
-    // Reset only once after a rebuild, so readers never see this flag written under them.
+    // The buffer's clear flag is a plain bool of the audio thread's: no reader looks at it (a
+    // reader that sees a write position above 0 knows the loop holds captured frames).
     if (loop.hasBeenCleared())
         loop.setNotClear();
 
@@ -187,8 +189,11 @@ void QuillonProcessor::captureRun (const float* left, const float* right, int nu
 
 bool QuillonProcessor::copyRegion (juce::int64 start, juce::int64 end, juce::AudioBuffer<float>& dest)
 {
-    const juce::ScopedLock storage (loopStorageLock);
+    return quillon::LoopAccess (*this).copy (start, end, dest);
+}
 
+bool QuillonProcessor::copyHeldRegion (juce::int64 start, juce::int64 end, juce::AudioBuffer<float>& dest) const
+{
     const int length = loop.getNumSamples();
     if (length <= 0)
         return false;
@@ -209,12 +214,6 @@ bool QuillonProcessor::copyRegion (juce::int64 start, juce::int64 end, juce::Aud
         // A long clip may not fit in memory; the export then ends like any other failure.
         dest = juce::AudioBuffer<float>();
         return false;
-    }
-
-    if (loop.hasBeenCleared())
-    {
-        dest.clear();
-        return true;
     }
 
     const int index = (int) (s % length);

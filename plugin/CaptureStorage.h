@@ -5,9 +5,10 @@
 #include <cstring>
 
 // The capture loop and its peak overview are written by the audio thread while the editor and
-// the clip export read them without a lock. Every access to that shared storage goes through
-// these relaxed atomic operations, so the concurrent reads are well defined; they compile to
-// plain loads and stores.
+// the clip export read them. Readers hold the processor's loopStorageLock (through LoopAccess),
+// but that lock only keeps a rebuild from replacing the storage: the audio thread never takes it
+// and goes on writing. So every access to that shared storage goes through these relaxed atomic
+// operations, and the concurrent reads are well defined; they compile to plain loads and stores.
 //
 // Loop frames are accessed two at a time, as 64-bit words over aligned pairs of samples (every
 // loop channel starts 16-byte aligned and is padded to a multiple of four samples): the audio

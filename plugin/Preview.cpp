@@ -28,13 +28,12 @@ int QuillonProcessor::addPreviewFrames (juce::AudioBuffer<float>& buffer, juce::
     return added;
 }
 
-QuillonProcessor::PreviewStretch QuillonProcessor::mixPreview (juce::AudioBuffer<float>& buffer) noexcept
+QuillonProcessor::PreviewStretch QuillonProcessor::mixPreview (juce::AudioBuffer<float>& buffer, int n) noexcept
 {
     const juce::int64 p = previewPosition.load();
     if (p < 0)
         return {};
 
-    const int n = buffer.getNumSamples();
     const int added = addPreviewFrames (buffer, p, n);
     const juce::int64 next = added < n ? -1 : p + n;
 
@@ -43,4 +42,10 @@ QuillonProcessor::PreviewStretch QuillonProcessor::mixPreview (juce::AudioBuffer
     if (expected >= 0)
         previewPosition.compare_exchange_strong (expected, next);
     return { p, added };
+}
+
+void QuillonProcessor::addKeptPreview (juce::AudioBuffer<float>& buffer, int frames) const noexcept
+{
+    for (int ch = 0; ch < juce::jmin (buffer.getNumChannels(), 2); ++ch)
+        juce::FloatVectorOperations::add (buffer.getWritePointer (ch), previewKept.getReadPointer (ch), frames);
 }

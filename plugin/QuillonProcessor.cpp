@@ -20,8 +20,11 @@ QuillonProcessor::~QuillonProcessor()
 
 const juce::String QuillonProcessor::getName() const { return "Quillon"; }
 
-void QuillonProcessor::prepareToPlay (double sampleRate, int)
+void QuillonProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
+    // No block is processed meanwhile, so the audio thread's own buffer can be resized here.
+    previewKept.setSize (2, juce::jmax (maximumExpectedSamplesPerBlock, minPreviewKeptFrames), false, false, true);
+
     // A NaN rate compares unequal, so it rebuilds too.
     if (! (sampleRate == loopSampleRate.load()) || loop.getNumSamples() == 0)
     {
@@ -50,22 +53,33 @@ void QuillonProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
         return;
 
     const bool previewIsCaptured = capturePlayback.load();
+    const bool mute = muteOutput.load();
+    // Captured and the only thing heard: the stretch is read once, before the capture can
+    // overwrite it, and the silenced output gets the same frames, heard once and in time.
+    const bool keepPreview = previewIsCaptured && mute && n <= previewKept.getNumSamples();
     PreviewStretch captured;
-    if (previewIsCaptured)
-        captured = mixPreview (buffer);
+    if (keepPreview)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::clear (previewKept.getWritePointer (ch), n);
+        captured = mixPreview (previewKept, n);
+        addKeptPreview (buffer, captured.frames);
+    }
+    else if (previewIsCaptured)
+        captured = mixPreview (buffer, n);
 
     if (! paused.load())
         captureBlock (buffer.getReadPointer (0), buffer.getReadPointer (c > 1 ? 1 : 0), n);
 
-    const bool mute = muteOutput.load();
     if (mute && ! buffer.hasBeenCleared())
         buffer.clear();
 
     if (! previewIsCaptured)
-        mixPreview (buffer);
+        mixPreview (buffer, n);
+    else if (keepPreview)
+        addKeptPreview (buffer, captured.frames);
     else if (mute && captured.frames > 0)
-        // The silenced output carries the same stretch that was just captured, so the preview is
-        // heard once and in time instead of running on at twice the speed.
+        // A block longer than previewKept: what the capture has left of the stretch.
         addPreviewFrames (buffer, captured.start, captured.frames);
 }
 

@@ -9,9 +9,24 @@
 #include <memory>
 #include <vector>
 
+namespace quillon
+{
+class LoopAccess;
+}
+
 // The audio processor of one Quillon instance: passes audio through, keeps the last `duration`
 // seconds in the capture loop with its peak overview, feeds the disk recorder and mixes the
 // preview. Every setting is a public atomic that the editor reads and writes directly.
+//
+// Where the members are defined (plugin/):
+//   QuillonProcessor.cpp  construction; the host interface: prepareToPlay, processBlock, buses,
+//                         programs, createEditor and the other fixed answers
+//   CaptureLoop.cpp       the capture loop: allocateLoop, installLoop, rebuildLoop, setDuration,
+//                         captureBlock, captureRun, flushPeakBlock, copyRegion, copyHeldRegion
+//   Preview.cpp           the preview: mixPreview, addPreviewFrames, addKeptPreview
+//   StateHooks.cpp        the settings' state: getStateInformation, setStateInformation
+//   PluginEntry.cpp       createPluginFilter, the framework's factory of instances
+// Readers of the loop outside the audio thread go through LoopAccess.h.
 class QuillonProcessor : public juce::AudioProcessor
 {
 public:
@@ -40,8 +55,9 @@ public:
     // Message thread. Rebuilds the loop (discarding its content) unless the duration is unchanged.
     void setDuration (double seconds);
 
-    // Message thread. Copies the absolute frames [start, end), clamped to what the loop still
-    // holds, into dest (2 channels). False, with dest untouched, when nothing of it is held.
+    // Any thread but the audio thread. Copies the absolute frames [start, end), clamped to what the
+    // loop still holds, into dest (2 channels). False, with dest untouched, when nothing of it is
+    // held. One LoopAccess (see LoopAccess.h) does the same inside a longer read.
     bool copyRegion (juce::int64 start, juce::int64 end, juce::AudioBuffer<float>& dest);
 
     DiskRecorder recorder;
@@ -60,9 +76,12 @@ public:
     std::atomic<int> visualMode { quillon::settings::defaults::visualMode };
     std::atomic<float> displayGain { quillon::settings::defaults::displayGain };
 
-    // Capture loop and peak overview. Written by the audio thread only (and replaced by a rebuild);
-    // other threads read frames with loadFrame/loadFrames and peaks with loadRelaxed (see
-    // CaptureStorage.h) while holding loopStorageLock, so a rebuild never frees storage under them.
+    // Capture loop and peak overview. Written by the audio thread only (and replaced by a rebuild).
+    // Other threads reach them only through quillon::LoopAccess (LoopAccess.h), which holds
+    // loopStorageLock, and read frames with loadFrame/loadFrames and peaks with loadRelaxed (see
+    // CaptureStorage.h), because the audio thread goes on writing them meanwhile. Readers never
+    // consult the buffer's clear flag (nor call what does, such as copyFrom with the loop as
+    // source): the capture writes it without synchronisation.
     juce::AudioBuffer<float> loop;
     std::vector<float> peaks;
     int numPeakBlocks = 0;
@@ -75,10 +94,12 @@ public:
     std::atomic<juce::int64> previewPosition { -1 };
     std::atomic<juce::int64> previewEnd { 0 };
 
-    // Held by rebuildLoop while it reallocates `loop` and `peaks`, and by every reader outside the
-    // audio thread while it looks at them. The audio thread never takes it: a rebuild never
-    // overlaps processBlock (prepareToPlay runs while no block is processed, setDuration holds the
-    // callback lock).
+    // Excludes a rebuild (installLoop: new `loop` and `peaks`, numPeakBlocks, loopBuild, and the
+    // write and preview positions reset) from every reader outside the audio thread, so the storage
+    // a reader looks at is never freed under it and what it reads of the loop's shape belongs to one
+    // build. It does not exclude the audio thread's writes to frames, peaks and the write position:
+    // the audio thread never takes it, which is safe because a rebuild never overlaps processBlock
+    // (prepareToPlay runs while no block is processed, setDuration holds the callback lock).
     juce::CriticalSection loopStorageLock;
 
     // The longest loop: 15 minutes (the longest duration offered), and never more frames than
@@ -95,6 +116,11 @@ public:
     static constexpr int maxLoopFrames = 900 * 384000;
 
 private:
+    friend class quillon::LoopAccess;
+
+    // Copies like copyRegion; loopStorageLock must be held.
+    bool copyHeldRegion (juce::int64 start, juce::int64 end, juce::AudioBuffer<float>& dest) const;
+
     // What a state restore posts to the message thread reaches the processor only through this.
     // The destructor clears `processor` under `lock` before any member is torn down, and the posted
     // call uses the processor only while it holds the lock, so the call never runs on a destroyed
@@ -131,11 +157,22 @@ private:
         juce::int64 start = -1;
         int frames = 0;
     };
-    PreviewStretch mixPreview (juce::AudioBuffer<float>& buffer) noexcept;
+    // Adds the next stretch of the preview to the first numFrames frames of the buffer and moves
+    // the preview on.
+    PreviewStretch mixPreview (juce::AudioBuffer<float>& buffer, int numFrames) noexcept;
+    // Adds the first `frames` frames of previewKept to the buffer (loop channel 0 only, when mono).
+    void addKeptPreview (juce::AudioBuffer<float>& buffer, int frames) const noexcept;
     // Adds up to maxFrames loop frames from absolute position `from` to the start of the buffer,
     // stopping at the preview's end, at the write head or at the oldest frame still held; returns
     // how many it added.
     int addPreviewFrames (juce::AudioBuffer<float>& buffer, juce::int64 from, int maxFrames) const noexcept;
+
+    // With the preview both captured and the only thing heard, the stretch it plays is read once
+    // into this before the capture, which may overwrite that stretch (a preview at the oldest
+    // frames), and added again to the silenced output. Audio thread only; sized in prepareToPlay.
+    juce::AudioBuffer<float> previewKept;
+    // previewKept holds at least this many frames, for hosts that send more than they announced.
+    static constexpr int minPreviewKeptFrames = 8192;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuillonProcessor)
 };

@@ -113,6 +113,7 @@ void DiskRecorder::closeFile()
 void DiskRecorder::openNewFile()
 {
     closeFile();
+    diskFull = false;
 
     if (currentFolder == juce::File() || ! currentFolder.createDirectory())
         return;
@@ -149,6 +150,7 @@ void DiskRecorder::openNewFile()
     {
         made.reset();
         file.deleteFile();
+        diskFull = true;
         return;
     }
 
@@ -169,6 +171,9 @@ void DiskRecorder::pruneOldFiles()
 
 void DiskRecorder::writeChunk (const juce::AudioBuffer<float>& scratch, int numFrames)
 {
+    // Read before anything is tried: a try that finds the disk full is stamped no later than it began.
+    const auto now = juce::Time::getMillisecondCounter();
+
     // Where an open file can be deleted (with its folder, say), what follows would go nowhere:
     // the next frames start a new segment instead, recreating the folder.
     if (writer != nullptr && ! currentFile.existsAsFile())
@@ -178,9 +183,15 @@ void DiskRecorder::writeChunk (const juce::AudioBuffer<float>& scratch, int numF
     {
         if (writer == nullptr || samplesInFile >= fileLength)
         {
+            // A full disk loses this audio either way; it is tried again only once in a while.
+            if (diskFull && now - diskFullSinceMs < fullDiskRetryMs)
+                return;
             openNewFile();
             if (writer == nullptr)
-                return; // the rest of the chunk is lost; the next chunk tries again
+            {
+                diskFullSinceMs = now;
+                return; // the rest of the chunk is lost; a later chunk tries again
+            }
         }
 
         const int piece = (int) juce::jmin ((juce::int64) (numFrames - done), fileLength - samplesInFile);
@@ -191,6 +202,8 @@ void DiskRecorder::writeChunk (const juce::AudioBuffer<float>& scratch, int numF
             // new one, so recording resumes by itself once there is room again.
             writeFailed = true;
             closeFile();
+            diskFull = true;
+            diskFullSinceMs = now;
             return;
         }
         samplesInFile += piece;
@@ -217,6 +230,8 @@ void DiskRecorder::updateHeaderIfDue()
     {
         writeFailed = true;
         closeFile();
+        diskFull = true;
+        diskFullSinceMs = now;
     }
 }
 
@@ -229,6 +244,7 @@ bool DiskRecorder::takeChunk (juce::AudioBuffer<float>& scratch)
     if (reopenRequested.exchange (false))
     {
         closeFile();
+        diskFull = false; // another folder (or the same one) is tried at once
         const juce::ScopedLock sl (folderLock);
         currentFolder = pendingFolder;
     }

@@ -54,6 +54,9 @@ public:
     // update while new frames wait for one: with the queue's poll on top, a crash costs the open
     // file less than a second.
     static constexpr double headerUpdateSeconds = 0.5;
+    // After the disk was found full, a new segment file is tried at most this often: each try
+    // makes a file and removes it again, which every folder watcher and sync client sees.
+    static constexpr juce::uint32 fullDiskRetryMs = 1000;
 
 private:
     void closeFile();
@@ -95,6 +98,11 @@ private:
     juce::int64 framesSinceHeaderUpdate = 0;
     juce::uint32 lastHeaderUpdateMs = 0;
     bool writeFailed = false;
+
+    // Whether the last try found the disk full, and when that try began (taken before it, so a
+    // retry is never held back more than fullDiskRetryMs after room came back). Disk thread.
+    bool diskFull = false;
+    juce::uint32 diskFullSinceMs = 0;
 
     JUCE_DECLARE_NON_COPYABLE (DiskRecorder)
     JUCE_DECLARE_NON_MOVEABLE (DiskRecorder)

@@ -4,6 +4,19 @@
 
 namespace quillon
 {
+namespace
+{
+constexpr const char* segmentWildcard = "Quillon*.wav";
+
+// The framework's directory listing folds letter case on every platform; where file names are
+// case-sensitive "quillon_notes.wav" or "Quillon_take.WAV" are files the user put there, not ours.
+bool isOwnSegmentName (const juce::String& name)
+{
+    return name.startsWith ("Quillon")
+           && name.matchesWildcard (segmentWildcard, ! juce::File::areFileNamesCaseSensitive());
+}
+} // namespace
+
 std::optional<juce::int64> retentionCutoff (juce::int64 nowMs, double keepMinutes)
 {
     // A keep time that is not a number, or of zero or less (no menu offers one; only a damaged
@@ -25,10 +38,10 @@ void pruneSegmentFiles (const juce::File& folder, double keepMinutes, juce::int6
     if (! cutoff.has_value())
         return;
 
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "Quillon*.wav", juce::File::findFiles))
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, segmentWildcard, juce::File::findFiles))
     {
         const auto file = entry.getFile();
-        if (! file.getFileName().startsWith ("Quillon") || file == openSegment)
+        if (! isOwnSegmentName (file.getFileName()) || file == openSegment)
             continue;
         if (file.getLastModificationTime().toMilliseconds() < *cutoff)
             file.deleteFile();

@@ -36,7 +36,7 @@ TEST (Gestures, ADragSelectsFromTheAnchorToThePointerAndAShortOneIsAClick)
         g.select (32000, 40000); // an older selection: a press outside it starts a new one
 
         MousePress press (g.editor(), 100.0f, c.flags);
-        EXPECT_EQ (g.editor().gestureMode, GestureMode::selecting);
+        EXPECT_EQ (g.editor().press.mode, GestureMode::selecting);
         EXPECT_EQ (g.editor().selectionStart, -1);
         for (const float x : c.drags)
             press.dragTo (x);
@@ -44,7 +44,7 @@ TEST (Gestures, ADragSelectsFromTheAnchorToThePointerAndAShortOneIsAClick)
 
         EXPECT_EQ (g.editor().selectionStart, c.start);
         EXPECT_EQ (g.editor().selectionEnd, c.end);
-        EXPECT_EQ (g.editor().gestureMode, GestureMode::idle);
+        EXPECT_EQ (g.editor().press.mode, GestureMode::idle);
         EXPECT_TRUE (g.dragged.empty());
     }
 }
@@ -59,7 +59,7 @@ TEST (Gestures, APressInsideTheSelectionExportsOneClipOncePastFivePixelsAndKeeps
     ASSERT_EQ (g.editor().selectionEnd, 25600);
 
     MousePress press (g.editor(), 150.0f, leftButton);
-    EXPECT_EQ (g.editor().gestureMode, GestureMode::exportArmed);
+    EXPECT_EQ (g.editor().press.mode, GestureMode::exportArmed);
     press.dragTo (154.0f).dragTo (154.4f).dragTo (150.0f, 64.4f);
     EXPECT_TRUE (g.dragged.empty()) << "moved less than 5 pixels";
     press.dragTo (153.0f, 64.0f); // 5 pixels, diagonally
@@ -69,7 +69,7 @@ TEST (Gestures, APressInsideTheSelectionExportsOneClipOncePastFivePixelsAndKeeps
     EXPECT_EQ (g.dragged.size(), 1u) << "one clip per press";
     EXPECT_EQ (g.editor().selectionStart, 12800);
     EXPECT_EQ (g.editor().selectionEnd, 25600);
-    EXPECT_EQ (g.editor().gestureMode, GestureMode::idle);
+    EXPECT_EQ (g.editor().press.mode, GestureMode::idle);
 
     // The frames under the selection, of the current pass.
     const auto clip = g.dragged[0];
@@ -89,7 +89,7 @@ TEST (Gestures, APressInsideTheSelectionExportsOneClipOncePastFivePixelsAndKeeps
 
     // The selection is half-open: its end index starts a new selection.
     MousePress end (g.editor(), 200.0f, leftButton);
-    EXPECT_EQ (g.editor().gestureMode, GestureMode::selecting);
+    EXPECT_EQ (g.editor().press.mode, GestureMode::selecting);
     end.release();
     EXPECT_EQ (g.editor().selectionStart, -1);
 }
@@ -135,7 +135,7 @@ TEST (Gestures, TheFirstMatchingButtonOrKeyDecidesWhatAPressDoes)
         MousePress press (g.editor(), 200.0f, c.flags);
         EXPECT_EQ (g.editor().previewing, c.effect == preview);
         EXPECT_EQ (g.processor().previewPosition.load() >= 0, c.effect == preview);
-        EXPECT_EQ (g.editor().gestureMode, c.effect == scrolled ? GestureMode::scrolling
+        EXPECT_EQ (g.editor().press.mode, c.effect == scrolled ? GestureMode::scrolling
                                            : c.effect == selected ? GestureMode::selecting
                                                                   : GestureMode::idle);
         press.dragTo (250.0f);
@@ -152,7 +152,7 @@ TEST (Gestures, TheFirstMatchingButtonOrKeyDecidesWhatAPressDoes)
         EXPECT_EQ (g.editor().selectionEnd, c.effect == selected ? 28800 : 8000);
         EXPECT_FALSE (g.editor().previewing) << "the release ends a preview";
         EXPECT_EQ (g.processor().previewPosition.load(), -1);
-        EXPECT_EQ (g.editor().gestureMode, GestureMode::idle);
+        EXPECT_EQ (g.editor().press.mode, GestureMode::idle);
     }
 }
 

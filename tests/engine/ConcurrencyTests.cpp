@@ -60,6 +60,37 @@ TEST (Concurrency, ReadersSeeOnlyFramesThatBelongAtTheirIndexWhileAudioRuns)
     EXPECT_GT (copies, 0);
 }
 
+TEST (Concurrency, ACopyRightAfterARebuildGetsTheFirstCapturedFrames)
+{
+    // The first block after a rebuild is the one that resets the loop buffer's clear flag: copies
+    // race it here, and must return the captured frames, never zeros, as soon as any are held.
+    ProcessorHarness h (48000.0, 0.5);
+    auto& p = *h;
+    AudioThread audio (p, 128, std::chrono::microseconds (500));
+
+    juce::AudioBuffer<float> clip;
+    int caught = 0;
+    for (int round = 0; round < 200; ++round)
+    {
+        p.setDuration (round % 2 == 0 ? 0.25 : 0.5);
+        // The first frames stay held for a whole lap of the loop (at least 47 paced blocks).
+        bool copied = false;
+        while (! (copied = p.copyRegion (0, 64, clip)) && p.writePosition.load() < 12000)
+            std::this_thread::yield();
+        if (! copied)
+            continue;
+        ++caught;
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const auto first = frameOf (clip.getSample (ch, 0));
+            ASSERT_GE (first, 0) << "round " << round << ": a copy of captured frames came out silent";
+            for (int k = 1; k < clip.getNumSamples(); ++k)
+                ASSERT_EQ (frameOf (clip.getSample (ch, k)), (first + k) % (1 << 20)) << "round " << round;
+        }
+    }
+    EXPECT_GT (caught, 0);
+}
+
 TEST (Concurrency, AStopStoredDuringABlockIsNeverOverwritten)
 {
     ProcessorHarness h (48000.0, 10.0);

@@ -146,3 +146,43 @@ TEST (Preview, WithCapturePlaybackAndMuteAPreviewEndingMidBlockIsHeardUpToItsEnd
         ASSERT_EQ (block.getSample (0, k), k < 10 ? signature (100 + k, 0) : 0.0f) << k;
     EXPECT_EQ (h->previewPosition.load(), -1);
 }
+
+TEST (Preview, WithCapturePlaybackAndMuteAPreviewAtTheOldestFramesIsStillHeard)
+{
+    // After 3000 frames into a 2000-frame loop the loop holds 1000..2999. Each block's capture
+    // overwrites the 50 oldest frames, which a preview started there is about to play.
+    struct Case
+    {
+        const char* name;
+        juce::int64 from;
+    };
+    const Case cases[] = {
+        { "at the oldest frame", 1000 },
+        { "half a block after it", 1025 },
+        { "one block after it", 1050 },
+        { "in the middle", 2000 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ProcessorHarness h (1000.0, 2.0);
+        h.captureSignature (3000);
+        h->capturePlayback = true;
+        h->muteOutput = true;
+        startPreview (*h, c.from, 3000);
+
+        for (int b = 0; b < 3; ++b)
+        {
+            auto block = constant (50, 0.5f);
+            h.process (block);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int k = 0; k < 50; ++k)
+                {
+                    const juce::int64 frame = c.from + 50 * b + k;
+                    ASSERT_EQ (block.getSample (ch, k), signature (frame, ch)) << b << ":" << k;
+                    ASSERT_EQ (h->loop.getSample (ch, (3000 + 50 * b + k) % 2000), 0.5f + signature (frame, ch));
+                }
+        }
+        EXPECT_EQ (h->previewPosition.load(), c.from + 150);
+    }
+}

@@ -85,7 +85,7 @@ TEST (ExternalDrag, TheSelectionDraggedOutOfTheEditorArrivesInAnotherProgramAsAF
     ASSERT_TRUE (pointerStarted) << "the drop target never showed, or xdotool did not start";
     EXPECT_EQ (editor.selectionStart, 3000);
     EXPECT_EQ (editor.selectionEnd, 12000);
-    ASSERT_TRUE (editor.clipExported) << "the press inside the selection exported nothing";
+    ASSERT_TRUE (editor.press.clipExported) << "the press inside the selection exported nothing";
     ASSERT_TRUE (dropped.existsAsFile()) << "nothing was dropped on the other program's window";
     const auto files = juce::StringArray::fromLines (dropped.loadFileAsString());
     ASSERT_EQ (files.size(), 1) << dropped.loadFileAsString();

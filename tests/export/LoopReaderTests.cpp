@@ -1,8 +1,8 @@
 // Reading the loop a piece at a time while the record line moves on, and after a rebuild.
 #include "ExportFixture.h"
 #include "export/ClipWriter.h"
-#include "export/LoopReader.h"
 #include "export/SilenceTrim.h"
+#include "plugin/LoopReader.h"
 
 using namespace quillon::test;
 

@@ -5,10 +5,71 @@
 #include "support/ScopedTmpfs.h"
 #include "support/TestSignals.h"
 
+#include <chrono>
+#include <cmath>
+#include <sys/inotify.h>
+#include <thread>
+#include <unistd.h>
+
 using namespace quillon::test;
 
 namespace
 {
+// Pushes 20-ms blocks of signature audio no faster than real time: it pauses at least 20 ms after
+// every block and never catches up, so a stretch of D ms carries at most D / 20 + 1 blocks.
+struct PacedFeed
+{
+    static constexpr int blockFrames = 960; // 20 ms at 48 kHz
+
+    void pushBlock()
+    {
+        const auto block = signatureBlock (next, blockFrames);
+        recorder.push (block.getReadPointer (0), block.getReadPointer (1), blockFrames);
+        next += blockFrames;
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    }
+
+    DiskRecorder& recorder;
+    juce::int64 next = 0;
+};
+
+// Counts the files created in a folder, as a folder watcher sees them.
+class CreationCounter
+{
+public:
+    explicit CreationCounter (const juce::File& folder) : fd (inotify_init1 (IN_NONBLOCK))
+    {
+        if (fd >= 0)
+            // Deletions too: inotify merges an event with an identical one still unread before it,
+            // so a file made and removed again and again under one name would count once.
+            inotify_add_watch (fd, folder.getFullPathName().toRawUTF8(), IN_CREATE | IN_DELETE);
+    }
+    ~CreationCounter()
+    {
+        if (fd >= 0)
+            ::close (fd);
+    }
+
+    int count()
+    {
+        alignas (inotify_event) char events[4096];
+        for (ssize_t got; (got = ::read (fd, events, sizeof (events))) > 0;)
+            for (ssize_t at = 0; at < got;)
+            {
+                const auto* event = reinterpret_cast<const inotify_event*> (events + at);
+                created += (event->mask & IN_CREATE) != 0 ? 1 : 0;
+                at += (ssize_t) sizeof (inotify_event) + event->len;
+            }
+        return created;
+    }
+
+    bool watching() const { return fd >= 0; }
+
+private:
+    int fd;
+    int created = 0;
+};
+
 #define SKIP_UNLESS_MOUNTED(fs) \
     if (! (fs).mounted)         \
     GTEST_SKIP() << "cannot mount a tmpfs here (" << (fs).error << "); run as root to test this fault"
@@ -43,15 +104,41 @@ TEST (DiskFaults, AFullDiskKeepsWhatFitsInAConsistentFileAndRecordingResumesWhen
     EXPECT_TRUE (holdsSignature (*juceView, 0));
     EXPECT_TRUE (holdsSignature (*soxView, 0));
 
-    // Room again, without anything else happening: the next audio is recorded whole.
+    // Still full while audio arrives in real time: a new file is tried about once a second, not
+    // once per chunk, and none is left behind.
+    PacedFeed feed { recorder };
+    {
+        CreationCounter creations (folder);
+        ASSERT_TRUE (creations.watching());
+        const auto start = juce::Time::getMillisecondCounter();
+        for (int block = 0; block < 150; ++block)
+            feed.pushBlock();
+        const auto elapsedMs = juce::Time::getMillisecondCounter() - start;
+        EXPECT_LE (creations.count(), (int) (elapsedMs / 1000) + 2) << "in " << elapsedMs << " ms";
+        EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 1) << "files were left behind";
+    }
+
+    // Room again, without anything else happening: what is taken from the queue later than a
+    // second after that is recorded, without a gap, in a second file.
     ASSERT_TRUE (disk.remount (0, "size=16m"));
-    ASSERT_TRUE (pushAndDrain (recorder, 500000, 2 * 48000));
+    const auto firstFrameWithRoom = feed.next;
+    ASSERT_TRUE (waitFor ([&] {
+        feed.pushBlock();
+        return segmentFiles (folder).size() == 2 && feed.next > firstFrameWithRoom + 48000 * 3 / 2;
+    }));
+    ASSERT_TRUE (waitUntilDrained (recorder));
     owned.reset();
 
     files = segmentFiles (folder);
     ASSERT_EQ (files.size(), 2);
     EXPECT_EQ (files[0], full);
-    expectSegment (files[1], 48000.0, 24, 2 * 48000, 500000);
+    const auto resumed = readWithJuce (files[1]);
+    ASSERT_TRUE (resumed.has_value());
+    ASSERT_GT (resumed->frames, 0);
+    const auto firstResumed = (juce::int64) std::llround (resumed->audio.getSample (0, 0) * (float) (1 << 21)) - 1;
+    // One second of audio, and two blocks for the clock's millisecond steps and the feed's pace.
+    EXPECT_LE (firstResumed - firstFrameWithRoom, 48000 + 2 * PacedFeed::blockFrames);
+    expectSegment (files[1], 48000.0, 24, feed.next - firstResumed, firstResumed);
 }
 
 TEST (DiskFaults, AReadOnlyFolderGetsNoFilesAndRecordingResumesOnceItIsWritable)

@@ -50,8 +50,9 @@ TEST (RetentionPass, DeletesOnlyOldFilesWithThePrefixDirectlyInTheFolder)
         { "Quillon_old.wav.bak", 3 * 24 * 60 * minutes, 10.0, false },
         { "QUILLON_OLD.wav", 3 * 24 * 60 * minutes, 10.0, false },
         { "quillon_old.wav", 3 * 24 * 60 * minutes, 10.0, false },
-        // The framework's wildcard ignores letter case (on Linux as well); the prefix is intact.
-        { "Quillon_loud.WAV", 3 * 24 * 60 * minutes, 10.0, true },
+        // Letter case counts where file names are case-sensitive; elsewhere only the prefix does.
+        { "Quillon_take.WAV", 3 * 24 * 60 * minutes, 10.0, ! juce::File::areFileNamesCaseSensitive() },
+        { "quillon_notes.wav", 3 * 24 * 60 * minutes, 10.0, false },
         { "sub/Quillon_20260101_000000.wav", 3 * 24 * 60 * minutes, 10.0, false },
         { "Quillon_folder.wav/", 3 * 24 * 60 * minutes, 10.0, false },
         { "Quillon_open.wav", 3 * 24 * 60 * minutes, 10.0, false, true },

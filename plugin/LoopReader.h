@@ -1,6 +1,6 @@
 #pragma once
 
-#include "export/ClipRange.h"
+#include "plugin/LoopAccess.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -15,15 +15,13 @@ namespace quillon
 class LoopReader
 {
 public:
-    // Takes note of the loop as it is now: its build, length, write position and rate.
+    // Takes a snapshot of the loop as it is now.
     explicit LoopReader (QuillonProcessor& processor);
 
-    int loopLength() const noexcept { return length; }
-    juce::int64 writePosition() const noexcept { return written; }
-    double sampleRate() const noexcept { return rate; }
-
-    // The part of `range` the loop held when the reader was made; empty (end <= start) when none.
-    AbsoluteRange heldPart (AbsoluteRange range) const noexcept;
+    // The loop when the reader was made.
+    const LoopSnapshot& snapshot() const noexcept { return taken; }
+    juce::int64 writePosition() const noexcept { return taken.written; }
+    AbsoluteRange heldPart (AbsoluteRange range) const noexcept { return taken.heldPart (range); }
 
     // Copies what the loop still holds of the absolute frames [start, start + frames) into piece
     // (2 channels): the piece always ends at start + frames, and comes short when the record line
@@ -34,12 +32,7 @@ public:
     static constexpr int pieceFrames = 65536;
 
 private:
-    bool isSameBuild() const noexcept;
-
     QuillonProcessor& processor;
-    juce::uint32 build = 0; // the processor's loopBuild when the reader was made
-    int length = 0;
-    juce::int64 written = 0;
-    double rate = 0.0;
+    const LoopSnapshot taken;
 };
 } // namespace quillon

@@ -1,0 +1,14 @@
+#include "plugin/LoopReader.h"
+
+namespace quillon
+{
+LoopReader::LoopReader (QuillonProcessor& p) : processor (p), taken (snapshotOf (p)) {}
+
+bool LoopReader::read (juce::int64 start, int frames, juce::AudioBuffer<float>& piece)
+{
+    const LoopAccess access (processor);
+    // The end is at most the write position seen when the reader was made, so the copy can only
+    // move the start.
+    return taken.length > 0 && access.snapshot().build == taken.build && access.copy (start, start + frames, piece);
+}
+} // namespace quillon
