@@ -7,11 +7,20 @@
 #
 # ELF (Linux, BSD): a linker version script keeps the named symbols global and makes every other
 # symbol local, and --exclude-libs,ALL keeps the archives linked in (libstdc++, libgcc) from
-# exporting anything of their own. Windows DLLs export only what the code marks for export, so
-# there is nothing to do there; other platforms are left as they are.
+# exporting anything of their own. MinGW (Windows): a module-definition file lists the exports,
+# which turns off the linker's export of everything when nothing is marked. MSVC DLLs export only
+# what the code marks for export, so there is nothing to do there; other platforms are left as
+# they are.
 function(quillon_limit_exports target)
     if(ARGC LESS 2)
         message(FATAL_ERROR "quillon_limit_exports(${target}): name at least one symbol to export")
+    endif()
+    if(MINGW)
+        set(definitions "${CMAKE_CURRENT_BINARY_DIR}/${target}.def")
+        list(JOIN ARGN "\n    " exports)
+        file(CONFIGURE OUTPUT "${definitions}" CONTENT "EXPORTS\n    ${exports}\n")
+        target_sources(${target} PRIVATE "${definitions}")
+        return()
     endif()
     if(WIN32 OR APPLE)
         return()

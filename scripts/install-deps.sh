@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian 12 package that building, testing and benchmarking Quillon needs.
+# Installs every Debian 12 package that building, testing and benchmarking Quillon needs (with
+# --windows, also what the Windows cross build needs).
 # Safe to run again: apt-get skips what is already there.
 set -euo pipefail
 
@@ -25,10 +26,16 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo_cmd=()
+  [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update -q
+  "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
 
-sudo_cmd=()
-[ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
-export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -q
-"${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+# The Windows stage's cross compiler, Wine and static libraries, only when asked for:
+#   install-deps.sh --windows PREFIX
+if [ "${1:-}" = "--windows" ]; then
+  exec "$(dirname "$0")/install-windows-deps.sh" "${2:?usage: $0 --windows PREFIX}"
+fi

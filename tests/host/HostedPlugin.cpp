@@ -13,19 +13,38 @@ juce::File builtBundle()
 
 juce::File builtLibrary()
 {
+#if JUCE_WINDOWS
+    return builtBundle().getChildFile ("Contents/x86_64-win/Quillon.vst3");
+#else
     return builtBundle().getChildFile ("Contents/x86_64-linux/Quillon.so");
+#endif
 }
 
+#ifdef QUILLON_PLAIN_GAIN_BUNDLE
 juce::File plainGainBundle()
 {
     return juce::File (QUILLON_PLAIN_GAIN_BUNDLE);
 }
+#endif
+
+namespace
+{
+// The file the framework's scanner takes: the bundle, or on Windows the module inside it.
+juce::String scannedPath (const juce::File& bundle)
+{
+#if JUCE_WINDOWS
+    return bundle.getChildFile ("Contents/x86_64-win").getChildFile (bundle.getFileName()).getFullPathName();
+#else
+    return bundle.getFullPathName();
+#endif
+}
+} // namespace
 
 juce::OwnedArray<juce::PluginDescription> scanBuiltBundle()
 {
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, builtBundle().getFullPathName());
+    format.findAllTypesForFile (found, scannedPath (builtBundle()));
     return found;
 }
 
@@ -33,7 +52,7 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::File& bundle,
 {
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, bundle.getFullPathName());
+    format.findAllTypesForFile (found, scannedPath (bundle));
     if (found.isEmpty())
     {
         ADD_FAILURE() << "no plug-in found in " << bundle.getFullPathName();

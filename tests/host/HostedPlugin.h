@@ -11,7 +11,7 @@ namespace quillon::test
 juce::File builtBundle();
 juce::File plainGainBundle();
 
-// The shared library inside the bundle that a Linux host opens.
+// The shared library inside the bundle that a host opens.
 juce::File builtLibrary();
 
 // The bundle's plug-in descriptions as the framework's VST3 scanner reads them.
