@@ -16,6 +16,9 @@ QuillonEditor::QuillonEditor (QuillonProcessor& owner)
 
     updateOpenGL();
     updateTimerRate();
+
+    newsDot = std::make_unique<orvane::NewsDot>();
+    addChildComponent (*newsDot); // it shows itself once it has news
 }
 
 QuillonEditor::~QuillonEditor()
@@ -33,11 +36,9 @@ void QuillonEditor::resized()
 
 void QuillonEditor::layoutChildren()
 {
-    // The first resize comes from the constructor, before the news indicator exists. The
-    // indicator places itself; it only has to stay inside a shrunk editor.
-    if (newsDot == nullptr)
-        return;
-    newsDot->setBounds (newsDot->getBounds().constrainedWithin (getLocalBounds()));
+    // The first resize comes from the constructor, before the news indicator exists.
+    if (newsDot != nullptr)
+        newsDot->updateBounds();
 }
 
 void QuillonEditor::timerCallback()

@@ -2,6 +2,7 @@
 
 #include "editor/ViewMapping.h"
 #include "export/ClipDrag.h"
+#include "news/NewsDot.h"
 #include "plugin/LoopAccess.h"
 #include "plugin/QuillonProcessor.h"
 
@@ -69,8 +70,8 @@ public:
 
     QuillonProcessor& processor;
     juce::OpenGLContext openGLContext;
-    // The news indicator in the top-left corner; not made yet, so it stays empty.
-    std::unique_ptr<juce::Component> newsDot;
+    // The news indicator in the top-left corner; it places itself and stays hidden until it has news.
+    std::unique_ptr<orvane::NewsDot> newsDot;
 
     bool previewing = false; // an Alt preview runs and ends when Alt is released
     double viewStart = 0.0;  // loop index at the left edge

@@ -39,8 +39,11 @@ TEST (EditorShell, ResizingStoresTheSizeAtOnceAndTheCornerResizerHasTheLimits)
     EXPECT_EQ (editor.getConstrainer()->getMaximumWidth(), 6000);
     EXPECT_EQ (editor.getConstrainer()->getMaximumHeight(), 800);
     EXPECT_TRUE (editor.isResizable());
-    ASSERT_EQ (editor.getNumChildComponents(), 1);
-    EXPECT_NE (dynamic_cast<juce::ResizableCornerComponent*> (editor.getChildComponent (0)), nullptr);
+    // The corner resizer and the hidden news indicator are the only children.
+    ASSERT_EQ (editor.getNumChildComponents(), 2);
+    EXPECT_NE (editor.getIndexOfChildComponent (editor.newsDot.get()), -1);
+    EXPECT_NE (dynamic_cast<juce::ResizableCornerComponent*> (editor.getChildComponent (1 - editor.getIndexOfChildComponent (editor.newsDot.get()))), nullptr);
+    EXPECT_FALSE (editor.newsDot->isVisible());
 }
 
 TEST (EditorShell, RefreshIntervalFollowsTheStoredFrameRateHeldTo1To60)

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "news/NewsItem.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <functional>
+#include <memory>
+
+namespace orvane
+{
+// Fetches the product's news once in the background when created, picks the first item the user
+// has not dismissed and hands it to `onNews` on the message thread. Dismissals are kept per user
+// in a properties file that every instance of the product shares.
+class NewsFeed
+{
+public:
+    using Callback = std::function<void (const NewsItem*)>;
+
+    // Fetches from the maker's news service.
+    explicit NewsFeed (Callback onNews);
+    // Fetches from another service root (scheme, host and port); the product never uses this.
+    NewsFeed (Callback onNews, const juce::URL& serviceRoot);
+    // Cancels a running fetch without waiting for the network; a delivery still queued then finds
+    // no feed.
+    ~NewsFeed();
+
+    // The news state file, opened on the first call.
+    juce::PropertiesFile* getProps();
+    // The dismissed identifiers, oldest first.
+    juce::StringArray getDismissed();
+    // Closes the current item; it is remembered as dismissed unless its identifier is "test".
+    void dismiss (const juce::String& id);
+
+    // How the news state file is opened (application "news", ".settings", folder "Orvane Audio").
+    static juce::PropertiesFile::Options stateFileOptions();
+
+    static constexpr int maxDismissed = 50;
+
+    Callback onNews;
+    // One thread named "Pool". Owned through a pointer so that a fetch still returning from a
+    // cancelled request can be left to finish after the feed is gone.
+    std::unique_ptr<juce::ThreadPool> pool;
+    std::unique_ptr<juce::PropertiesFile> props;
+    NewsItem current;
+
+private:
+    // On the message thread, with the "items" the fetch found (void when there were none).
+    void deliver (const juce::var& items);
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (NewsFeed)
+    JUCE_DECLARE_NON_COPYABLE (NewsFeed)
+};
+} // namespace orvane

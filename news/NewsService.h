@@ -1,0 +1,28 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace orvane
+{
+// The maker's news service. The product only ever speaks https to this one host.
+inline constexpr const char* newsServiceRoot = "https://news.orvaneaudio.com";
+// Link of the built-in test item.
+inline constexpr const char* makerHomePage = "https://orvaneaudio.com";
+// The product's slug on the service and the version it asks news for.
+inline constexpr const char* newsProduct = "quillon";
+inline constexpr const char* newsProductVersion = JucePlugin_VersionString;
+
+// Bodies above this size are not news: the response is dropped unread past it.
+inline constexpr int maxNewsBodyBytes = 1 << 20;
+inline constexpr int newsConnectTimeoutMs = 5000;
+// The longest the feed's destructor waits for a fetch that does not stop when asked.
+inline constexpr int newsJobStopTimeoutMs = 7000;
+
+// The service address for a service root: root + "/v1/news?product=quillon&v=<version>".
+inline juce::URL newsRequestFor (const juce::URL& serviceRoot)
+{
+    return serviceRoot.getChildURL ("v1/news")
+        .withParameter ("product", newsProduct)
+        .withParameter ("v", newsProductVersion);
+}
+} // namespace orvane

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "LocalHttpServer.h"
+#include "news/NewsFeed.h"
+#include "support/MessagePump.h"
+#include "support/ScopedEnvironment.h"
+#include "support/ScratchFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace quillon::test
+{
+// A feed against a test server, recording what it delivers.
+struct FeedUnderTest
+{
+    explicit FeedUnderTest (const juce::URL& root)
+        : feed ([this] (const orvane::NewsItem* delivered) {
+              ++deliveries;
+              item = delivered != nullptr ? std::optional<orvane::NewsItem> (*delivered) : std::nullopt;
+          }, root)
+    {
+    }
+
+    // Pumps messages until the feed delivered; false on time-out.
+    bool delivered() { return pumpUntil ([this] { return deliveries > 0; }); }
+
+    int deliveries = 0;
+    std::optional<orvane::NewsItem> item;
+    orvane::NewsFeed feed;
+};
+
+// Lets every message posted so far run (messages are handled in the order they were posted).
+inline void drainMessages()
+{
+    bool reached = false;
+    juce::MessageManager::callAsync ([&reached] { reached = true; });
+    pumpUntil ([&reached] { return reached; });
+}
+
+inline juce::File newsStateFile() { return orvane::NewsFeed::stateFileOptions().getDefaultFile(); }
+
+// The "dismissed" value as another instance of the product would read it from the file.
+inline juce::String storedDismissed()
+{
+    juce::PropertiesFile file (orvane::NewsFeed::stateFileOptions());
+    return file.getValue ("dismissed");
+}
+
+inline void storeDismissed (const juce::String& value)
+{
+    juce::PropertiesFile file (orvane::NewsFeed::stateFileOptions());
+    file.setValue ("dismissed", value);
+    ASSERT_TRUE (file.save());
+}
+
+// Each test starts with no news state in the run's own HOME, no test item and a direct route to
+// the local server; the environment is restored afterwards.
+class NewsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (newsStateFile().isAChildOf (scratchHome()));
+        newsStateFile().deleteFile();
+    }
+
+    ScopedEnvironment noTestItem { "ORVANE_NEWS_TEST", nullptr };
+    ScopedEnvironment directRoute { "no_proxy", "127.0.0.1" }, directRouteUpper { "NO_PROXY", "127.0.0.1" };
+    LocalHttpServer server;
+};
+} // namespace quillon::test
