@@ -115,7 +115,7 @@ void DiskRecorder::openNewFile()
     closeFile();
     diskFull = false;
 
-    if (currentFolder == juce::File() || ! currentFolder.createDirectory())
+    if (currentFolder == juce::File() || ! quillon::createWavFolder (currentFolder))
         return;
 
     const double rate = sampleRate.load();

@@ -4,8 +4,9 @@
 // - SIGTERM, SIGHUP and SIGINT (a session logging out, a service manager, `kill`, a closed or
 //   interrupted terminal) end it as its window's close button does: the settings are saved and
 //   the open segment file is finished.
-// - A changed setting reaches the settings file within a second, on the message thread, so a
-//   crash or a killed process loses none. The plug-in leaves saving to its host.
+// - A changed setting (the plug-in's state, the audio setup, the input's mute) reaches the
+//   settings file within a second, on the message thread, so a crash or a killed process loses
+//   none. The plug-in leaves saving to its host.
 #include <juce_audio_plugin_client/utility/juce_IncludeModuleHeaders.h>
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -157,8 +158,9 @@ private:
             holder->savePluginState();
             lastSavedState = std::move (state);
         }
-        // Writes the file (atomically, through a temporary file) only when something in it
-        // changed: the state above, the audio setup or the input's mute.
+        // The framework stores the audio setup and the input's mute only when it quits.
+        holder->saveAudioDeviceState();
+        // Writes the file (atomically, through a temporary file) only when a value in it changed.
         appProperties.saveIfNeeded();
     }
 

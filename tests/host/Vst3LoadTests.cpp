@@ -127,11 +127,14 @@ TEST (Vst3Load, SixteenInstancesRecordAMinuteInRealTimeWithoutADroppedFrame)
         drivingShare += (double) lane.threadNs * 1.0e-9 / seconds;
 
         const auto audio = recordedAudio (lane.folder);
-        ASSERT_EQ (audio.getNumSamples(), totalFrames);
-        juce::int64 wrong = 0;
+        juce::int64 wrong = 0, firstWrong = -1;
         for (int k = 0; k < audio.getNumSamples(); ++k)
-            wrong += (audio.getSample (0, k) != signature (k, 0) || audio.getSample (1, k) != signature (k, 1)) ? 1 : 0;
-        EXPECT_EQ (wrong, 0) << "frames that differ from what was played";
+            if (audio.getSample (0, k) != signature (k, 0) || audio.getSample (1, k) != signature (k, 1))
+                if (wrong++ == 0)
+                    firstWrong = k;
+        EXPECT_EQ (audio.getNumSamples(), totalFrames);
+        EXPECT_EQ (wrong, 0) << "frames that differ from what was played, the first at " << firstWrong << " in "
+                             << lane.folder.findChildFiles (juce::File::findFiles, false).size() << " files";
     }
     const auto& gain = lanes.back();
     const double gainShare = (double) gain.processNs * 1.0e-9 / seconds;

@@ -2,7 +2,10 @@
 #include "RecorderTestSupport.h"
 #include "recorder/SegmentNaming.h"
 
+#include <atomic>
 #include <regex>
+#include <thread>
+#include <vector>
 
 using namespace quillon::test;
 
@@ -97,4 +100,28 @@ TEST (SegmentNames, AreTheLocalTimeStampWithABracketedNumberOnAClash)
         << inTwo[0].getFileName();
     expectSegment (inPlain[0], 44100.0, 24, 1000, 0);
     expectSegment (inTwo[0], 44100.0, 24, 1000, 1000);
+}
+
+TEST (SegmentFolders, AreMadeWhileOtherThreadsMakeTheirSiblingsUnderTheSameNewParent)
+{
+    // Recorders of several instances opening their first files at once, in folders under parents
+    // that do not exist yet: each one's mkdir of a parent can find it just made by another.
+    constexpr int threads = 16;
+    for (int round = 0; round < 40; ++round)
+    {
+        const auto parent = makeScratchFolder ("folder-race").getChildFile ("Session").getChildFile ("Takes");
+        std::atomic<int> waiting { threads }, made { 0 };
+        std::vector<std::thread> pool;
+        for (int i = 0; i < threads; ++i)
+            pool.emplace_back ([&, i] {
+                --waiting;
+                while (waiting.load() > 0)
+                {
+                }
+                made += quillon::createWavFolder (parent.getChildFile ("Track " + juce::String (i))) ? 1 : 0;
+            });
+        for (auto& t : pool)
+            t.join();
+        ASSERT_EQ (made.load(), threads) << "round " << round;
+    }
 }

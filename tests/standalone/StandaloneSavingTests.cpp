@@ -15,16 +15,6 @@ juce::var savedSetting (const char* key)
 {
     return treeOf (savedPluginState())[key];
 }
-
-void xdotool (const juce::StringArray& args)
-{
-    juce::ChildProcess tool;
-    juce::StringArray command ("xdotool");
-    command.addArray (args);
-    ASSERT_TRUE (tool.start (command, 0));
-    ASSERT_TRUE (tool.waitForProcessToFinish (10000));
-    ASSERT_EQ (tool.getExitCode(), 0u) << command.joinIntoString (" ");
-}
 } // namespace
 
 TEST (StandaloneSaving, AChangedSettingSurvivesAKillWithinASecond)
@@ -43,8 +33,8 @@ TEST (StandaloneSaving, AChangedSettingSurvivesAKillWithinASecond)
         EXPECT_EQ ((double) savedSetting ("viewSeconds"), 0.0);
 
         // Ctrl+wheel up over the strip: the whole 30-s loop zooms to 24 s.
-        xdotool ({ "mousemove", "--window", juce::String ((juce::int64) window), "400", "60" });
-        xdotool ({ "keydown", "ctrl", "click", "4", "keyup", "ctrl" });
+        ASSERT_TRUE (runTool ({ "xdotool", "mousemove", "--window", juce::String ((juce::int64) window), "400", "60" }));
+        ASSERT_TRUE (runTool ({ "xdotool", "keydown", "ctrl", "click", "4", "keyup", "ctrl" }));
         const auto changed = juce::Time::getMillisecondCounterHiRes();
         EXPECT_TRUE (waitFor ([] { return (double) savedSetting ("viewSeconds") == 24.0; }, 1000));
         EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - changed, 1000.0);

@@ -6,31 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <string>
-#include <unistd.h>
-
 using namespace quillon::test;
-
-namespace
-{
-// Whether the process has an anonymous memory mapping of between `bytes` and 1 MB more: a block
-// that big is only ever the capture loop.
-bool hasMappingOfSize (pid_t pid, unsigned long bytes)
-{
-    std::ifstream maps ("/proc/" + std::to_string (pid) + "/maps");
-    std::string line;
-    while (std::getline (maps, line))
-    {
-        unsigned long start = 0, end = 0, inode = 0;
-        char perms[8] = {};
-        if (std::sscanf (line.c_str(), "%lx-%lx %7s %*s %*s %lu", &start, &end, perms, &inode) == 4 && inode == 0
-            && end - start >= bytes && end - start <= bytes + (1ul << 20))
-            return true;
-    }
-    return false;
-}
-} // namespace
 
 TEST (StandaloneRestart, EverySettingIsSavedBackAndTheLoopLengthApplied)
 {

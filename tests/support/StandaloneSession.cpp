@@ -4,6 +4,8 @@
 #include <X11/Xlib.h>
 
 #include <csignal>
+#include <cstdio>
+#include <fstream>
 #include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -61,6 +63,35 @@ std::optional<int> Process::waitForExit (int timeoutMs)
     return exitStatus;
 }
 
+bool runTool (const juce::StringArray& command, int timeoutMs)
+{
+    juce::ChildProcess child;
+    return child.start (command, 0) && child.waitForProcessToFinish (timeoutMs) && child.getExitCode() == 0;
+}
+
+bool pickFromMenu (juce::Point<int> at, const juce::StringArray& keys)
+{
+    juce::StringArray command { "xdotool", "mousemove", juce::String (at.x), juce::String (at.y), "click", "3",
+                                "sleep", "0.5", "key", "--delay", "150" };
+    command.addArray (keys);
+    return runTool (command);
+}
+
+bool hasMappingOfSize (pid_t pid, unsigned long bytes)
+{
+    std::ifstream maps ("/proc/" + std::to_string (pid) + "/maps");
+    std::string line;
+    while (std::getline (maps, line))
+    {
+        unsigned long start = 0, end = 0, inode = 0;
+        char perms[8] = {};
+        if (std::sscanf (line.c_str(), "%lx-%lx %7s %*s %*s %lu", &start, &end, perms, &inode) == 4 && inode == 0
+            && end - start >= bytes && end - start <= bytes + (1ul << 20))
+            return true;
+    }
+    return false;
+}
+
 namespace
 {
 std::string uniqueServerName()
@@ -75,10 +106,19 @@ std::string uniqueServerName()
 
 JackServer::JackServer()
     : serverName (uniqueServerName()),
-      server ({ "jackd", "-n", serverName, "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "256" })
+      // Synchronous mode: each cycle waits for every client to finish, so a client that a loaded
+      // machine delays makes the cycle late instead of losing the cycle's audio (an xrun).
+      server ({ "jackd", "-n", serverName, "--no-realtime", "--sync", "-d", "dummy", "-r", "48000", "-p", "256" },
+              juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (serverName + ".log")
+                  .getFullPathName().toStdString())
 {
     running = server.pid() > 0
               && Process ({ "jack_wait", "-s", serverName, "-w", "-t", "10" }).waitForExit (15000) == 0;
+}
+
+juce::String JackServer::log() const
+{
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (serverName + ".log").loadFileAsString();
 }
 
 XConnection::XConnection() : display (XOpenDisplay (nullptr))
@@ -146,6 +186,17 @@ std::string XConnection::titleOf (Window window) const
         XFree (value);
     }
     return title;
+}
+
+juce::Rectangle<int> XConnection::boundsOf (Window window) const
+{
+    XWindowAttributes attributes;
+    Window child = 0;
+    int x = 0, y = 0;
+    if (! XGetWindowAttributes (display, window, &attributes)
+        || ! XTranslateCoordinates (display, window, DefaultRootWindow (display), 0, 0, &x, &y, &child))
+        return {};
+    return { x, y, attributes.width, attributes.height };
 }
 
 void XConnection::requestClose (Window window) const

@@ -3,6 +3,7 @@
 #include "support/SegmentReading.h"
 
 #include <juce_data_structures/juce_data_structures.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <functional>
 #include <optional>
@@ -42,14 +43,28 @@ private:
     std::optional<int> exitStatus;
 };
 
-// A JACK dummy server at 48 kHz in 256-frame periods, under a name unique to this test process,
-// which the application and JACK clients started afterwards find through the environment.
+// Runs a tool (xdotool, jack_connect, import) to its end: true when it exits with 0 in time.
+bool runTool (const juce::StringArray& command, int timeoutMs = 15000);
+
+// Opens the editor's settings menu with a right-click at `at` (on the screen) and walks it with
+// the keyboard as a user can: the keys in order, xdotool's names ("Down", "Right", "Return").
+bool pickFromMenu (juce::Point<int> at, const juce::StringArray& keys);
+
+// Whether the process has an anonymous memory mapping of between `bytes` and 1 MB more: a block
+// that big is only ever the capture loop.
+bool hasMappingOfSize (pid_t pid, unsigned long bytes);
+
+// A JACK dummy server at 48 kHz in 256-frame periods, in synchronous mode, under a name unique
+// to this test process, which the application and JACK clients started afterwards find through
+// the environment.
 class JackServer
 {
 public:
     JackServer();
     bool isRunning() const { return running; }
     const std::string& name() const { return serverName; }
+    // What the server wrote (its xruns, for one).
+    juce::String log() const;
 
 private:
     std::string serverName;
@@ -71,6 +86,9 @@ public:
     // The top-level window titled `title` that the process `pid` has mapped, or 0.
     Window windowOf (pid_t pid, const std::string& title = "Quillon") const;
     std::string titleOf (Window window) const;
+
+    // The window's place on the screen and its size.
+    juce::Rectangle<int> boundsOf (Window window) const;
 
     // What a window manager sends when the user clicks the close button.
     void requestClose (Window window) const;
