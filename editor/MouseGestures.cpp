@@ -28,7 +28,10 @@ void QuillonEditor::mouseDown (const juce::MouseEvent& e)
         return;
     }
     if (mods.isRightButtonDown())
-        return; // the right button belongs to the settings menu
+    {
+        showSettingsMenu();
+        return;
+    }
     if (mods.isCtrlDown())
     {
         processor.paused.store (! processor.paused.load());

@@ -59,6 +59,12 @@ public:
     // Writes what the loop holds under the selection to a clip file and hands it to clipDrag.
     void exportSelection();
 
+    // Shows the settings menu at the mouse pointer and returns at once (right button).
+    void showSettingsMenu();
+    // The settings menu as the current settings make it; each entry carries its action, which
+    // does nothing once this editor is gone.
+    juce::PopupMenu buildSettingsMenu();
+
     // View mapping for the current loop, zoom, left edge and width.
     double visibleSpan() const;
     float sampleToX (double index) const;
@@ -87,6 +93,9 @@ public:
         bool clipExported = false; // this press has exported its one clip
     };
     Press press;
+
+    // The dialog of "Set Recording Path...": replaced on every use, destroyed with the editor.
+    std::unique_ptr<juce::FileChooser> folderChooser;
 
     // Where a finished clip goes: the system's drag out of this editor.
     quillon::ClipDrag clipDrag = quillon::externalFileDrag (*this);

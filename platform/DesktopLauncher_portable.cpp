@@ -16,50 +16,50 @@ namespace
 {
     // The desktop's opener, found through the absolute entries of PATH only: a relative entry
     // would make the program depend on the host's working folder.
-    std::string findOpener()
-    {
-        auto searchPath = juce::SystemStats::getEnvironmentVariable ("PATH", {});
-        if (searchPath.isEmpty())
-            searchPath = "/usr/local/bin:/usr/bin:/bin";
+std::string findOpener()
+{
+    auto searchPath = juce::SystemStats::getEnvironmentVariable ("PATH", {});
+    if (searchPath.isEmpty())
+        searchPath = "/usr/local/bin:/usr/bin:/bin";
 
-        for (const auto& entry : juce::StringArray::fromTokens (searchPath, ":", {}))
-        {
-            if (! juce::File::isAbsolutePath (entry))
-                continue;
-            const auto candidate = juce::File (entry).getChildFile ("xdg-open").getFullPathName().toStdString();
-            if (access (candidate.c_str(), X_OK) == 0 && juce::File (candidate).existsAsFile())
-                return candidate;
-        }
-        return {};
+    for (const auto& entry : juce::StringArray::fromTokens (searchPath, ":", {}))
+    {
+        if (! juce::File::isAbsolutePath (entry))
+            continue;
+        const auto candidate = juce::File (entry).getChildFile ("xdg-open").getFullPathName().toStdString();
+        if (access (candidate.c_str(), X_OK) == 0 && juce::File (candidate).existsAsFile())
+            return candidate;
     }
+    return {};
+}
 
     // Runs in the forked copy of a process that may have many threads: only async-signal-safe
     // calls from here on, on memory prepared before the fork.
-    [[noreturn]] void execOpener (const char* const* argv, int highestDescriptor)
-    {
-        setsid(); // its own session: no signal for the host's terminal or process group reaches it
+[[noreturn]] void execOpener (const char* const* argv, int highestDescriptor)
+{
+    setsid(); // its own session: no signal for the host's terminal or process group reaches it
 
-        sigset_t none;
-        sigemptyset (&none);
-        sigprocmask (SIG_SETMASK, &none, nullptr);
-        signal (SIGPIPE, SIG_DFL);
+    sigset_t none;
+    sigemptyset (&none);
+    sigprocmask (SIG_SETMASK, &none, nullptr);
+    signal (SIGPIPE, SIG_DFL);
 
         // Nothing of the host's: no terminal input, no output into its log, none of its files.
-        const int devNull = open ("/dev/null", O_RDWR);
-        if (devNull >= 0)
-        {
-            dup2 (devNull, STDIN_FILENO);
-            dup2 (devNull, STDOUT_FILENO);
-        }
-#ifdef SYS_close_range
-        if (syscall (SYS_close_range, 3u, ~0u, 0u) != 0)
-#endif
-            for (int fd = 3; fd <= highestDescriptor; ++fd)
-                close (fd);
-
-        execve (argv[0], const_cast<char* const*> (argv), environ);
-        _exit (127);
+    const int devNull = open ("/dev/null", O_RDWR);
+    if (devNull >= 0)
+    {
+        dup2 (devNull, STDIN_FILENO);
+        dup2 (devNull, STDOUT_FILENO);
     }
+#ifdef SYS_close_range
+    if (syscall (SYS_close_range, 3u, ~0u, 0u) != 0)
+#endif
+        for (int fd = 3; fd <= highestDescriptor; ++fd)
+            close (fd);
+
+    execve (argv[0], const_cast<char* const*> (argv), environ);
+    _exit (127);
+}
 } // namespace
 
 bool openInDesktop (const juce::String& fileOrUrl)

@@ -1,6 +1,8 @@
 #include "platform/DesktopLauncher.h"
 
+// windows.h first: shellapi.h builds on its types.
 #include <windows.h>
+
 #include <shellapi.h>
 
 namespace quillon::platform

@@ -1,7 +1,7 @@
 #include "plugin/Settings.h"
+#include "platform/UserFolders.h"
 #include "plugin/QuillonProcessor.h"
 #include "plugin/SettingValues.h"
-#include "platform/UserFolders.h"
 
 #include <type_traits>
 
@@ -10,61 +10,61 @@ namespace quillon::settings
 namespace
 {
     // The atomic member a setting lives in, in the processor or in its recorder.
-    template <typename>
-    struct MemberOf;
+template <typename>
+struct MemberOf;
 
-    template <typename Owner, typename Value>
-    struct MemberOf<std::atomic<Value> Owner::*>
-    {
-        using OwnerType = Owner;
-        using ValueType = Value;
-    };
+template <typename Owner, typename Value>
+struct MemberOf<std::atomic<Value> Owner::*>
+{
+    using OwnerType = Owner;
+    using ValueType = Value;
+};
 
-    template <typename Owner>
-    Owner& ownerIn (QuillonProcessor& p)
-    {
-        if constexpr (std::is_same_v<Owner, DiskRecorder>)
-            return p.recorder;
-        else
-            return p;
-    }
+template <typename Owner>
+Owner& ownerIn (QuillonProcessor& p)
+{
+    if constexpr (std::is_same_v<Owner, DiskRecorder>)
+        return p.recorder;
+    else
+        return p;
+}
 
     // A member's value in the type the blob stores it as: the blob has no float type.
-    template <typename Value>
-    juce::var stored (Value value)
-    {
-        if constexpr (std::is_same_v<Value, float>)
-            return (double) value;
-        else
-            return value;
-    }
+template <typename Value>
+juce::var stored (Value value)
+{
+    if constexpr (std::is_same_v<Value, float>)
+        return (double) value;
+    else
+        return value;
+}
 
-    template <auto member>
-    juce::var saveMember (QuillonProcessor& p)
-    {
-        using M = MemberOf<decltype (member)>;
-        return stored ((ownerIn<typename M::OwnerType> (p).*member).load());
-    }
+template <auto member>
+juce::var saveMember (QuillonProcessor& p)
+{
+    using M = MemberOf<decltype (member)>;
+    return stored ((ownerIn<typename M::OwnerType> (p).*member).load());
+}
 
-    template <auto member>
-    void loadMember (QuillonProcessor& p, const juce::var& value)
-    {
-        using M = MemberOf<decltype (member)>;
-        using Value = typename M::ValueType;
-        auto& target = ownerIn<typename M::OwnerType> (p).*member;
-        if constexpr (std::is_same_v<Value, bool>)
-            target.store (settingAsBool (value));
-        else if constexpr (std::is_same_v<Value, int>)
-            target.store (settingAsInt (value));
-        else
-            target.store ((Value) settingAsDouble (value));
-    }
+template <auto member>
+void loadMember (QuillonProcessor& p, const juce::var& value)
+{
+    using M = MemberOf<decltype (member)>;
+    using Value = typename M::ValueType;
+    auto& target = ownerIn<typename M::OwnerType> (p).*member;
+    if constexpr (std::is_same_v<Value, bool>)
+        target.store (settingAsBool (value));
+    else if constexpr (std::is_same_v<Value, int>)
+        target.store (settingAsInt (value));
+    else
+        target.store ((Value) settingAsDouble (value));
+}
 
-    template <auto member>
-    Setting memberSetting (const char* key, typename MemberOf<decltype (member)>::ValueType loadDefault)
-    {
-        return { key, stored (loadDefault), &saveMember<member>, &loadMember<member> };
-    }
+template <auto member>
+Setting memberSetting (const char* key, typename MemberOf<decltype (member)>::ValueType loadDefault)
+{
+    return { key, stored (loadDefault), &saveMember<member>, &loadMember<member> };
+}
 } // namespace
 
 juce::File defaultRecordingFolder()
@@ -92,8 +92,8 @@ const Setting theme = memberSetting<&QuillonProcessor::theme> ("theme", defaults
 const Setting visualMode = memberSetting<&QuillonProcessor::visualMode> ("visualMode", defaults::visualMode);
 const Setting displayGain = memberSetting<&QuillonProcessor::displayGain> ("displayGain", defaults::displayGain);
 
-const std::array<const Setting*, 16> table { &folder,    &keepMinutes,     &bitDepth, &viewSeconds, &uiW,
-                                             &uiH,       &duration,        &muteOutput, &capturePlayback,
-                                             &autoTrim,  &inputMode,       &fps,      &openGL,      &theme,
+const std::array<const Setting*, 16> table { &folder, &keepMinutes, &bitDepth, &viewSeconds, &uiW,
+                                             &uiH, &duration, &muteOutput, &capturePlayback,
+                                             &autoTrim, &inputMode, &fps, &openGL, &theme,
                                              &visualMode, &displayGain };
 } // namespace quillon::settings

@@ -1,5 +1,6 @@
 #include "platform/DesktopLauncher.h"
 #include "support/FakeOpener.h"
+#include "support/ScratchFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -11,13 +12,6 @@ using quillon::test::FakeOpener;
 
 namespace
 {
-juce::File scratch()
-{
-    auto folder = juce::File (juce::SystemStats::getEnvironmentVariable ("HOME", {})).getChildFile ("launcher");
-    folder.createDirectory();
-    return folder;
-}
-
 // True when this process has no child at all, running or waiting to be reaped.
 bool hasNoChildren()
 {
@@ -28,13 +22,13 @@ bool hasNoChildren()
 
 TEST (DesktopLauncher, TheOpenerGetsTheTextAsOneArgumentAndNoShellRunsAnyOfIt)
 {
-    const auto dir = scratch();
+    const auto dir = quillon::test::makeScratchFolder ("launcher");
     FakeOpener opener (dir);
     const auto marker = [&] (int n) { return dir.getChildFile ("marker" + juce::String (n)); };
     const auto touch = [&] (int n) { return "touch '" + marker (n).getFullPathName() + "'"; };
 
     const juce::String folder = dir.getFullPathName() + "/Takes $(" + touch (1) + ") `" + touch (2) + "` \"quoted\" 'single' ; "
-                                + touch (3) + " | & < > * ?";
+        + touch (3) + " | & < > * ?";
     const juce::String address = "https://example.org/a?q=$(" + touch (4) + ")&b=`" + touch (5) + "`&c=\"x\"'y'#" + touch (6);
     const juce::String spaced = "  leading and trailing spaces  ";
     for (const auto& text : { folder, address, spaced })
@@ -56,7 +50,7 @@ TEST (DesktopLauncher, TheOpenerGetsTheTextAsOneArgumentAndNoShellRunsAnyOfIt)
 
 TEST (DesktopLauncher, NothingToOpenOrNoOpenerReportsFailure)
 {
-    const auto dir = scratch();
+    const auto dir = quillon::test::makeScratchFolder ("launcher");
     {
         FakeOpener opener (dir);
         EXPECT_FALSE (openInDesktop ({}));

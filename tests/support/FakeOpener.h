@@ -1,9 +1,9 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "support/ScopedEnvironment.h"
+#include "support/Waiting.h"
 
-#include <cstdlib>
-#include <string>
+#include <juce_core/juce_core.h>
 
 namespace quillon::test
 {
@@ -13,7 +13,8 @@ namespace quillon::test
 class FakeOpener
 {
 public:
-    explicit FakeOpener (const juce::File& scratch) : folder (scratch.getChildFile ("opener-bin"))
+    explicit FakeOpener (const juce::File& scratch)
+        : folder (scratch.getChildFile ("opener-bin")), path ("PATH", folder.getFullPathName().toRawUTF8())
     {
         folder.createDirectory();
         const auto script = folder.getChildFile ("xdg-open");
@@ -27,24 +28,14 @@ public:
                                 "touch \"$dir/finished\"\n",
                                 false, false, "\n");
         script.setExecutePermission (true);
-
-        if (const char* old = std::getenv ("PATH"))
-            savedPath = old;
-        setenv ("PATH", folder.getFullPathName().toRawUTF8(), 1);
     }
 
-    ~FakeOpener()
-    {
-        release();
-        setenv ("PATH", savedPath.c_str(), 1);
-    }
+    ~FakeOpener() { release(); }
 
-    // True once a run has recorded its arguments (waits up to 15 s for it).
+    // True once a run has recorded its arguments.
     bool waitForRun() const
     {
-        for (int i = 0; i < 1500 && ! argsFile().existsAsFile(); ++i)
-            juce::Thread::sleep (10);
-        return argsFile().existsAsFile();
+        return waitFor ([this] { return argsFile().existsAsFile(); });
     }
 
     // The arguments of the last run, without the program name.
@@ -72,8 +63,8 @@ public:
     void release()
     {
         folder.getChildFile ("release").create();
-        for (int i = 0; i < 500 && argsFile().existsAsFile() && ! hasFinished(); ++i)
-            juce::Thread::sleep (10);
+        if (argsFile().existsAsFile())
+            waitFor ([this] { return hasFinished(); });
         argsFile().deleteFile();
         folder.getChildFile ("finished").deleteFile();
         folder.getChildFile ("release").deleteFile();
@@ -83,6 +74,6 @@ private:
     juce::File argsFile() const { return folder.getChildFile ("args"); }
 
     juce::File folder;
-    std::string savedPath;
+    ScopedEnvironment path;
 };
 } // namespace quillon::test
