@@ -17,6 +17,8 @@ packages=(
   libgtest-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool jackd2 sox
   clang-19 libclang-rt-19-dev llvm-19 clang-format-19
+  # LV2 hosts for the LV2 build's tests (lv2ls, lv2info; jalv) and lilv for the tests' own host
+  lilv-utils jalv liblilv-dev
   python3
   # window pictures (scripts/screenshot.sh)
   imagemagick

@@ -13,17 +13,22 @@
 
 namespace quillon::test
 {
-Process::Process (const std::vector<std::string>& args, const std::string& logFile)
+Process::Process (const std::vector<std::string>& args, const std::string& logFile, bool keepInputOpen)
 {
     std::vector<char*> argv;
     for (const auto& a : args)
         argv.push_back (const_cast<char*> (a.c_str()));
     argv.push_back (nullptr);
 
+    int input[2] = { -1, -1 };
+    if (keepInputOpen && pipe2 (input, O_CLOEXEC) != 0)
+        return;
+
     id = fork();
     if (id == 0)
     {
         prctl (PR_SET_PDEATHSIG, SIGTERM);
+        dup2 (keepInputOpen ? input[0] : open ("/dev/null", O_RDONLY), STDIN_FILENO);
         const int out = logFile.empty() ? open ("/dev/null", O_WRONLY)
                                         : open (logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
         dup2 (out, STDOUT_FILENO);
@@ -31,18 +36,26 @@ Process::Process (const std::vector<std::string>& args, const std::string& logFi
         execvp (argv[0], argv.data());
         _exit (127);
     }
+    if (keepInputOpen)
+    {
+        close (input[0]);
+        inputPipe = input[1];
+    }
 }
 
 Process::~Process()
 {
-    if (id <= 0 || exitStatus)
-        return;
-    kill (id, SIGTERM);
-    if (! waitForExit (5000))
+    if (id > 0 && ! exitStatus)
     {
-        kill (id, SIGKILL);
-        waitpid (id, nullptr, 0);
+        kill (id, SIGTERM);
+        if (! waitForExit (5000))
+        {
+            kill (id, SIGKILL);
+            waitpid (id, nullptr, 0);
+        }
     }
+    if (inputPipe >= 0)
+        close (inputPipe);
 }
 
 bool Process::signal (int sig) const

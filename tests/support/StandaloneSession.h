@@ -24,11 +24,13 @@ using Window = unsigned long;
 
 // A child process, with its output discarded unless a log file is named. One still running at
 // the end gets SIGTERM, so that a JACK server leaves the system's table of servers (a killed one
-// keeps its slot there); it also gets SIGTERM when the test process dies first.
+// keeps its slot there); it also gets SIGTERM when the test process dies first. Its input is
+// empty, or with keepInputOpen a pipe that stays open until then, for programs that quit at the
+// end of their input.
 class Process
 {
 public:
-    explicit Process (const std::vector<std::string>& args, const std::string& logFile = {});
+    explicit Process (const std::vector<std::string>& args, const std::string& logFile = {}, bool keepInputOpen = false);
     ~Process();
 
     pid_t pid() const { return id; }
@@ -40,6 +42,7 @@ public:
 
 private:
     pid_t id = -1;
+    int inputPipe = -1;
     std::optional<int> exitStatus;
 };
 
