@@ -1,5 +1,9 @@
 #include "plugin/StateBlobScreen.h"
 
+#include <juce_core/juce_core.h>
+
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -7,21 +11,19 @@ namespace quillon
 {
 namespace
 {
-// The framework's markers for the value types of a var in a stream.
+// The framework's markers for the value types of a var in a stream that this code writes.
 enum : std::uint8_t
 {
     markerInt = 1,
     markerBoolTrue = 2,
     markerBoolFalse = 3,
     markerDouble = 4,
-    markerString = 5,
-    markerInt64 = 6,
-    markerArray = 7,
-    markerBinary = 8
+    markerString = 5
 };
 
 // Follows the reader through the stream. Every step either consumes at least one byte of the blob
-// or fails, and the item budget bounds the loops, so the walk itself takes time linear in the blob.
+// or fails, and the item budget bounds the loops, so the walk itself takes time linear in the blob
+// (and n log n in the number of property names of one tree).
 class Walker
 {
 public:
@@ -35,9 +37,18 @@ public:
         int numProperties = 0;
         if (! count (numProperties))
             return false;
+        const int firstName = numNames;
         for (int i = 0; i < numProperties; ++i)
-            if (! item() || ! nonEmptyString() || ! value (depth))
+        {
+            if (! item())
                 return false;
+            names[(size_t) numNames++] = (std::uint32_t) position;
+            if (! nonEmptyString() || ! value())
+                return false;
+        }
+        if (namesRepeat (firstName, numNames))
+            return false;
+        numNames = firstName;
 
         int numChildren = 0;
         if (! count (numChildren))
@@ -61,6 +72,22 @@ private:
             return false;
         position = (size_t) (static_cast<const std::uint8_t*> (end) - data) + 1;
         return true;
+    }
+
+    // Whether two of the names at names[first, last) are one identifier to the framework, which
+    // compares them character by character as UTF-8 (so differently encoded bytes can be equal).
+    bool namesRepeat (int first, int last) noexcept
+    {
+        const auto nameAt = [this] (std::uint32_t offset) {
+            return juce::CharPointer_UTF8 (reinterpret_cast<const char*> (data + offset));
+        };
+        auto* begin = names.data() + first;
+        auto* end = names.data() + last;
+        std::sort (begin, end, [&] (std::uint32_t a, std::uint32_t b) { return nameAt (a).compare (nameAt (b)) < 0; });
+        return std::adjacent_find (begin, end, [&] (std::uint32_t a, std::uint32_t b) {
+                   return nameAt (a).compare (nameAt (b)) == 0;
+               })
+               != end;
     }
 
     // A compressed int that is a count or a length: a size byte (bit 7 the sign, bits 0-6 the
@@ -91,40 +118,22 @@ private:
         return true;
     }
 
-    // A var: its length (0 for a void var), then its marker and content. The reader sizes strings,
-    // binary values and unknown types by the length, so the length must fit in the blob.
-    bool value (int depth) noexcept
+    // A var: its length, then its marker and content. The reader sizes strings by the length, so
+    // the length must fit in the blob.
+    bool value() noexcept
     {
         int length = 0;
-        if (! count (length))
-            return false;
-        if (length == 0)
-            return true;
-        if (remaining() < (size_t) length)
+        if (! count (length) || length == 0 || remaining() < (size_t) length)
             return false;
 
-        const std::uint8_t marker = data[position++];
-        const auto contentLength = (size_t) length - 1;
-        switch (marker)
+        switch (data[position++])
         {
             case markerInt: return skip (4);
-            case markerInt64:
             case markerDouble: return skip (8);
             case markerBoolTrue:
             case markerBoolFalse: return true;
-            case markerArray:
-            {
-                int numElements = 0;
-                if (depth + 1 > maxStateBlobDepth || ! count (numElements))
-                    return false;
-                for (int i = 0; i < numElements; ++i)
-                    if (! item() || ! value (depth + 1))
-                        return false;
-                return true;
-            }
-            case markerString:
-            case markerBinary:
-            default: return skip (contentLength);
+            case markerString: return skip ((size_t) length - 1);
+            default: return false;
         }
     }
 
@@ -132,12 +141,17 @@ private:
     size_t size;
     size_t position = 0;
     int items = 0;
+
+    // The offsets of the property names of the trees being walked; every name is an item, so the
+    // budget bounds them.
+    std::array<std::uint32_t, maxStateBlobItems> names {};
+    int numNames = 0;
 };
 } // namespace
 
 bool isSafeStateBlob (const void* data, size_t size) noexcept
 {
-    if (data == nullptr || size == 0)
+    if (data == nullptr || size == 0 || size > 0xffffffffu)
         return false;
     return Walker (static_cast<const std::uint8_t*> (data), size).tree (0);
 }

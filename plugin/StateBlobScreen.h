@@ -7,13 +7,18 @@ namespace quillon
 // The framework's ValueTree reader believes every count and length in the stream: a few bytes can
 // make it run through two billion missing properties, reserve room for a billion children, grow
 // an array until memory runs out, allocate a 2 GB binary value, recurse until the stack
-// overflows, or read a truncated tree as if it were whole. isSafeStateBlob walks the same format
-// first, never looking past the blob, and accepts it only when
+// overflows, or read a truncated tree as if it were whole. A property named twice makes it
+// compare the two values, which for two empty binary values is a memcmp of null pointers.
+// isSafeStateBlob walks the same format first, never looking past the blob, and accepts it only
+// when
 // - every string ends, and every count, length and value lies within the blob;
 // - no count or length is negative, and no tree type or property name is empty;
-// - trees and arrays nest at most maxStateBlobDepth levels deep;
-// - it holds at most maxStateBlobItems properties, children and array elements in all (the reader
-//   inserts properties in quadratic time).
+// - no tree names a property twice (names compared as the framework compares them);
+// - every value is of a type this code writes: an int, a bool, a double or a string (no void,
+//   64-bit int, array, binary or unknown value);
+// - trees nest at most maxStateBlobDepth levels deep;
+// - it holds at most maxStateBlobItems properties and children in all (the reader inserts
+//   properties in quadratic time).
 // Bytes after the tree are allowed; the reader ignores them.
 constexpr int maxStateBlobDepth = 16;
 constexpr int maxStateBlobItems = 4096;

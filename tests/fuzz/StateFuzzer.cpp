@@ -31,6 +31,11 @@ juce::String describe (const juce::MemoryBlock& blob)
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     processor = std::make_unique<QuillonProcessor>();
+    // Only this thread runs the processor's code: the disk thread's timed turns would add
+    // coverage at moments that differ from run to run (so a fixed seed would not give a fixed
+    // run), and its retention pass would delete old "Quillon*.wav" files in whatever folder a
+    // restored blob names. Restores only hand the folder to the stopped recorder.
+    processor->recorder.stopThread (3000);
     return 0;
 }
 

@@ -23,6 +23,13 @@ void write (const juce::File& folder, const char* name, const juce::MemoryBlock&
     folder.getChildFile (name).replaceWithData (blob.getData(), blob.getSize());
 }
 
+juce::MemoryBlock treeBytes (const juce::ValueTree& tree)
+{
+    juce::MemoryOutputStream out;
+    tree.writeToStream (out);
+    return out.getMemoryBlock();
+}
+
 // The processor's blob followed by what the VST3 wrapper appends: a zero, its own small tree, the
 // tree's size and the marker "JUCEPrivateData".
 juce::MemoryBlock withWrapperData (const juce::MemoryBlock& blob)
@@ -88,15 +95,17 @@ int main (int argc, char** argv)
         tree.setProperty (settings::uiW.key, "800", nullptr);
         tree.setProperty (settings::fps.key, 59.94, nullptr);
         tree.setProperty (settings::muteOutput.key, "yes", nullptr);
-        tree.setProperty (settings::duration.key, (juce::int64) 60, nullptr);
+        tree.setProperty (settings::duration.key, 60, nullptr);
         tree.setProperty (settings::keepMinutes.key, "1e3", nullptr);
+        tree.appendChild (juce::ValueTree ("Region").setProperty ("start", 48000, nullptr), nullptr);
+        write (folder, "other-version", treeBytes (tree));
+
+        // Value types this code never writes, which make the whole blob refused.
         juce::Array<juce::var> pair { juce::var ("a"), juce::var (true) };
+        tree.setProperty (settings::duration.key, (juce::int64) 60, nullptr);
         tree.setProperty ("markers", juce::Array<juce::var> { juce::var (1.5), juce::var (pair) }, nullptr);
         tree.setProperty ("thumbnail", juce::var (juce::MemoryBlock ("\x89PNG", 4)), nullptr);
-        tree.appendChild (juce::ValueTree ("Region").setProperty ("start", 48000, nullptr), nullptr);
-        juce::MemoryOutputStream out;
-        tree.writeToStream (out);
-        write (folder, "other-version", out.getMemoryBlock());
+        write (folder, "never-written-types", treeBytes (tree));
     }
     return 0;
 }

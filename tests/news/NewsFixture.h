@@ -55,8 +55,8 @@ inline void storeDismissed (const juce::String& value)
     ASSERT_TRUE (file.save());
 }
 
-// Each test starts with no news state in the run's own HOME, no test item and a direct route to
-// the local server; the environment is restored afterwards.
+// Each test starts with no news state in the run's own HOME and no test item (the test main
+// routes requests to 127.0.0.1 directly and every other one nowhere).
 class NewsTest : public ::testing::Test
 {
 protected:
@@ -67,7 +67,6 @@ protected:
     }
 
     ScopedEnvironment noTestItem { "ORVANE_NEWS_TEST", nullptr };
-    ScopedEnvironment directRoute { "no_proxy", "127.0.0.1" }, directRouteUpper { "NO_PROXY", "127.0.0.1" };
     LocalHttpServer server;
 };
 } // namespace quillon::test

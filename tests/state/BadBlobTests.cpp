@@ -169,21 +169,60 @@ TEST (BadBlobs, CountsAndLengthsTheBlobCannotHoldAreRejectedBeforeTheFrameworkRe
     }
 }
 
+TEST (BadBlobs, PropertiesNamedTwiceOrValueTypesNeverWrittenRefuseTheBlob)
+{
+    RestoredProcessor r;
+    auto& p = r.processor;
+    const auto before = saveState (p);
+
+    // The reader keeps a name's bytes as they are, but names are compared character by character,
+    // so an overlong encoding of "W" still names the same property.
+    const char overlongUiW[] = "ui\xc1\x97";
+    ASSERT_EQ (juce::Identifier ("uiW"), juce::Identifier (juce::String::fromUTF8 (overlongUiW, (int) sizeof (overlongUiW))));
+
+    const juce::var emptyBinary { juce::MemoryBlock() };
+    std::vector<std::pair<juce::String, juce::MemoryBlock>> blobs;
+    // Without the screen: the second value is compared with the first, a memcmp of two null pointers.
+    blobs.push_back ({ "a property named twice, each an empty binary value",
+                       RawBlob().string ("Quillon").count (2).string ("uiW").value (emptyBinary).string ("uiW").value (emptyBinary).count (0).block() });
+    blobs.push_back ({ "uiW named twice", settingsStart (17).string ("uiW").value (640).count (0).block() });
+    blobs.push_back ({ "uiW named twice, once overlong", settingsStart (17).raw (overlongUiW, sizeof (overlongUiW)).value (640).count (0).block() });
+    blobs.push_back ({ "a child naming a property twice",
+                       settingsStart (16).count (1).string ("Child").count (2).string ("k").value (1).string ("k").value (2).count (0).block() });
+
+    const std::pair<const char*, RawBlob> neverWritten[] = {
+        { "void", RawBlob().count (0) },
+        { "64-bit int", RawBlob().value ((juce::int64) 640) },
+        { "array", RawBlob().value (juce::Array<juce::var> { 640 }) },
+        { "binary", RawBlob().value (juce::var (juce::MemoryBlock ("ab", 2))) },
+        { "unknown type", RawBlob().count (4).bytes ({ 99, 1, 2, 3 }) },
+    };
+    for (const auto& [type, value] : neverWritten)
+    {
+        const auto bytes = value.block();
+        blobs.push_back ({ juce::String ("an extra property as ") + type,
+                           settingsStart (17).string ("futureSetting").raw (static_cast<const char*> (bytes.getData()), bytes.getSize()).count (0).block() });
+        blobs.push_back ({ juce::String ("a child's property as ") + type,
+                           settingsStart (16).count (1).string ("Child").count (1).string ("k").raw (static_cast<const char*> (bytes.getData()), bytes.getSize()).count (0).block() });
+    }
+
+    for (const auto& [what, blob] : blobs)
+    {
+        restoreState (p, blob);
+        EXPECT_EQ (saveState (p), before) << what;
+    }
+}
+
 TEST (BadBlobs, WellFormedExtrasAreReadAndIgnored)
 {
     auto tree = nonDefaultSettings();
     tree.setProperty ("uiW", 777, nullptr);
     tree.setProperty ("futureSetting", "x", nullptr);
-    juce::Array<juce::var> inner { 1, 2.5, "three" };
-    tree.setProperty ("list", juce::Array<juce::var> { juce::var (inner), true, juce::var() }, nullptr);
-    tree.setProperty ("data", juce::var (juce::MemoryBlock ("abc", 3)), nullptr);
-    tree.appendChild (juce::ValueTree ("Child").setProperty ("k", 1, nullptr), nullptr);
+    tree.setProperty ("futureLevel", 0.5, nullptr);
+    tree.appendChild (juce::ValueTree ("Child").setProperty ("k", 1, nullptr).setProperty ("uiW", false, nullptr), nullptr);
 
     std::vector<std::pair<juce::String, juce::MemoryBlock>> blobs;
     blobs.push_back ({ "extras", blobOf (tree) });
-    // Unknown value types are skipped by their length.
-    blobs.push_back ({ "unknown value type", RawBlob().string ("Quillon").count (2).string ("u").count (4).bytes ({ 99, 1, 2, 3 })
-                                                 .string ("uiW").count (5).bytes ({ 1, 0x09, 0x03, 0, 0 }).count (0).block() });
     // The VST3 wrapper appends its own data after the tree.
     auto trailing = blobOf (tree);
     trailing.append ("\0\0\0\0\0\0\0\0JUCEPrivateData", 23);
@@ -223,9 +262,7 @@ TEST (BadBlobs, ValuesOfAnotherTypeAreConverted)
         { "uiW", "800", 800, uiW },
         { "uiW", " -12px", -12, uiW },
         { "uiW", 1234.9, 1234, uiW },
-        { "uiW", (juce::int64) 0x100000003, 3, uiW },
         { "uiW", true, 1, uiW },
-        { "uiW", juce::Array<juce::var> { 5 }, 0, uiW },
         // Where the framework's own conversion overflows, the result is still defined.
         { "fps", "-2147483648", std::numeric_limits<int>::min(), fps },
         { "fps", "4294967297", 1, fps },
@@ -249,7 +286,6 @@ TEST (BadBlobs, ValuesOfAnotherTypeAreConverted)
         { "keepMinutes", "none", 0.0, keep },
         { "keepMinutes", 3, 3.0, keep },
         { "displayGain", "1e300", (double) std::numeric_limits<float>::infinity(), gain },
-        { "displayGain", juce::var (juce::MemoryBlock ("ab", 2)), 0.0, gain },
     };
 
     for (const auto& c : cases)
