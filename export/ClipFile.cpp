@@ -1,7 +1,7 @@
 #include "export/ClipFile.h"
 
-#include "recorder/SegmentNaming.h"
 #include "platform/UserFolders.h"
+#include "recorder/SegmentNaming.h"
 
 namespace quillon
 {
@@ -17,9 +17,9 @@ juce::File clipFolder()
 juce::File newClipFile()
 {
     const auto folder = clipFolder();
-    if (folder == juce::File())
+    // Another instance may be making the same folder at this moment.
+    if (folder == juce::File() || ! createWavFolder (folder))
         return {};
-    folder.createDirectory();
     return timeStampedWavFile (folder, juce::Time::getCurrentTime());
 }
 } // namespace quillon

@@ -9,7 +9,6 @@ namespace quillon
 juce::File clipFolder();
 
 // A fresh time-stamped file name in the clip folder, creating the folder when it is missing.
-// An empty File when there is no clip folder; a folder that cannot be created shows when the
-// file is opened.
+// An empty File when there is no clip folder or it cannot be created.
 juce::File newClipFile();
 } // namespace quillon
