@@ -20,8 +20,7 @@ constexpr double loopSeconds = 900.0;
 // A full 15-minute loop: a second of silence at each end (for the trim to find), sine between.
 QuillonProcessor& fullLoop()
 {
-    static const auto processor = []
-    {
+    static const auto processor = [] {
         auto p = std::make_unique<QuillonProcessor>();
         p->recorder.setFolder ({}); // nothing is recorded to disk beside the export
         p->prepareToPlay (rate, 4096);

@@ -3,8 +3,8 @@
 // the open segment's periodic header update switched off (its cost). Then a soak: ten minutes
 // of 192 kHz audio pushed in 32-frame blocks at eight times real time, every frame checked.
 #include "recorder/DiskRecorder.h"
-#include "support/TestSignals.h"
 #include "support/SegmentReading.h"
+#include "support/TestSignals.h"
 
 #include <benchmark/benchmark.h>
 

@@ -13,8 +13,8 @@
 #include <chrono>
 #include <cmath>
 #include <map>
-#include <utility>
 #include <memory>
+#include <utility>
 
 namespace
 {
@@ -169,10 +169,12 @@ void ThumbnailDrawCached (benchmark::State& state)
 } // namespace
 
 // The shimmer band shows during 2.4 s of every 4 s: a paint is averaged over whole cycles.
+// clang-format off
 BENCHMARK (StripPaint)->ArgNames ({ "seconds", "mono", "steadyTone" })
     ->Args ({ 900, 1, hits })->Args ({ 30, 1, hits })->Args ({ 900, 0, hits })
     ->Args ({ 900, 1, steadyTone })->Args ({ 30, 1, steadyTone })->Args ({ 900, 0, steadyTone })
     ->MinTime (8.0)->Unit (benchmark::kMillisecond);
+// clang-format on
 BENCHMARK (ColumnScan)->ArgName ("seconds")->Arg (900)->Arg (30)->Unit (benchmark::kMillisecond);
 BENCHMARK (ThumbnailDrawLive)->ArgName ("seconds")->Arg (900)->Arg (30)->MinTime (2.0)->Unit (benchmark::kMillisecond);
 BENCHMARK (ThumbnailDrawCached)->ArgName ("seconds")->Arg (900)->MinTime (2.0)->Unit (benchmark::kMillisecond);

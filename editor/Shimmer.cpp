@@ -13,7 +13,8 @@ ShimmerBand shimmerAt (double milliseconds, int width) noexcept
     const double progress = t / sweepMs;
     const double strength = std::sin (progress * juce::MathConstants<double>::pi) * 0.22;
     band.visible = true;
-    band.alpha = strength <= 0.0 ? 0 : strength >= 1.0 ? 255 : (juce::uint8) juce::roundToInt (strength * 255.0);
+    band.alpha = strength <= 0.0 ? 0 : strength >= 1.0 ? 255
+                                                       : (juce::uint8) juce::roundToInt (strength * 255.0);
     band.halfWidth = width * 0.18;
     band.centre = (2.0 * band.halfWidth + width) * progress - band.halfWidth;
     return band;

@@ -117,7 +117,8 @@ void QuillonEditor::paint (juce::Graphics& g)
     const bool muted = processor.muteOutput.load();
     if (paused || muted)
     {
-        const juce::String status = paused && muted ? "PAUSED  MUTE" : paused ? "PAUSED" : "MUTE";
+        const juce::String status = paused && muted ? "PAUSED  MUTE" : paused ? "PAUSED"
+                                                                              : "MUTE";
         g.setColour (withAlphaByte (theme.waveform, 153));
         g.setFont (juce::Font (10.0f));
         g.drawText (status, juce::Rectangle<float> (6.0f, 3.0f, juce::jmax (0.0f, w - 12.0f), juce::jmax (0.0f, h - 6.0f)),

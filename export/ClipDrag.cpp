@@ -4,8 +4,7 @@ namespace quillon
 {
 ClipDrag externalFileDrag (juce::Component& source)
 {
-    return [&source] (const juce::File& clip)
-    {
+    return [&source] (const juce::File& clip) {
         juce::DragAndDropContainer::performExternalDragDropOfFiles ({ clip.getFullPathName() }, false, &source);
     };
 }

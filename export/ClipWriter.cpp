@@ -22,7 +22,8 @@ void toInt32 (const float* source, int* dest, int n) noexcept
     for (int k = 0; k < n; ++k)
     {
         const double s = source[k];
-        dest[k] = s <= -1.0 ? lowest : s >= 1.0 ? highest : juce::roundToInt ((double) highest * s);
+        dest[k] = s <= -1.0 ? lowest : s >= 1.0 ? highest
+                                                : juce::roundToInt ((double) highest * s);
     }
 }
 

@@ -48,13 +48,13 @@ NewsFeed::NewsFeed (Callback callback, const juce::URL& serviceRoot)
     // simply not found by the delivery.
     juce::WeakReference<NewsFeed> self (this);
     pool->addJob (new NewsFetchJob (newsRequestFor (serviceRoot),
-                                   [self] (const juce::var& items) {
-                                       juce::MessageManager::callAsync ([self, items] {
-                                           if (auto* feed = self.get())
-                                               feed->deliver (items);
-                                       });
-                                   }),
-                 true);
+                                    [self] (const juce::var& items) {
+                                        juce::MessageManager::callAsync ([self, items] {
+                                            if (auto* feed = self.get())
+                                                feed->deliver (items);
+                                        });
+                                    }),
+                  true);
 }
 
 NewsFeed::~NewsFeed()

@@ -10,7 +10,7 @@ namespace
 // without it, so the request is only made when the library can be opened.
 bool webRequestsAvailable()
 {
-   #if (JUCE_LINUX || JUCE_BSD) && JUCE_USE_CURL && JUCE_LOAD_CURL_SYMBOLS_LAZILY
+#if (JUCE_LINUX || JUCE_BSD) && JUCE_USE_CURL && JUCE_LOAD_CURL_SYMBOLS_LAZILY
     static const bool available = [] {
         for (const auto* name : { "libcurl.so", "libcurl.so.4", "libcurl.so.3" })
         {
@@ -21,9 +21,9 @@ bool webRequestsAvailable()
         return false;
     }();
     return available;
-   #else
+#else
     return true;
-   #endif
+#endif
 }
 
 // True when no array or object in the JSON text is nested deeper than maxDepth.

@@ -4,13 +4,13 @@ namespace quillon::platform
 {
 namespace
 {
-    juce::File absoluteFromEnvironment (const char* name)
-    {
-        const auto value = juce::SystemStats::getEnvironmentVariable (name, {});
-        return juce::File::isAbsolutePath (value) ? juce::File (value) : juce::File();
-    }
+juce::File absoluteFromEnvironment (const char* name)
+{
+    const auto value = juce::SystemStats::getEnvironmentVariable (name, {});
+    return juce::File::isAbsolutePath (value) ? juce::File (value) : juce::File();
+}
 
-    juce::File homeFolder() { return absoluteFromEnvironment ("HOME"); }
+juce::File homeFolder() { return absoluteFromEnvironment ("HOME"); }
 } // namespace
 
 juce::File userMusicFolder()

@@ -1,6 +1,8 @@
 #include "platform/UserFolders.h"
 
+// windows.h first: shlobj.h builds on its types.
 #include <windows.h>
+
 #include <shlobj.h>
 
 namespace quillon::platform

@@ -19,38 +19,38 @@ namespace storage_detail
 {
 #if defined(__GNUC__)
     // A word that may alias the float samples it overlays.
-    typedef std::uint64_t __attribute__ ((__may_alias__)) Word;
-    inline Word loadWord (const Word* w) noexcept { return __atomic_load_n (w, __ATOMIC_RELAXED); }
-    inline void storeWord (Word* w, Word v) noexcept { __atomic_store_n (w, v, __ATOMIC_RELAXED); }
+typedef std::uint64_t __attribute__ ((__may_alias__)) Word;
+inline Word loadWord (const Word* w) noexcept { return __atomic_load_n (w, __ATOMIC_RELAXED); }
+inline void storeWord (Word* w, Word v) noexcept { __atomic_store_n (w, v, __ATOMIC_RELAXED); }
 #else
-    using Word = std::uint64_t;
-    inline Word loadWord (const Word* w) noexcept
-    {
-        return std::atomic_ref<Word> (*const_cast<Word*> (w)).load (std::memory_order_relaxed);
-    }
-    inline void storeWord (Word* w, Word v) noexcept { std::atomic_ref<Word> (*w).store (v, std::memory_order_relaxed); }
+using Word = std::uint64_t;
+inline Word loadWord (const Word* w) noexcept
+{
+    return std::atomic_ref<Word> (*const_cast<Word*> (w)).load (std::memory_order_relaxed);
+}
+inline void storeWord (Word* w, Word v) noexcept { std::atomic_ref<Word> (*w).store (v, std::memory_order_relaxed); }
 #endif
 
-    inline Word pack (float first, float second) noexcept
-    {
-        const float pair[2] = { first, second };
-        Word w;
-        std::memcpy (&w, pair, sizeof (w));
-        return w;
-    }
+inline Word pack (float first, float second) noexcept
+{
+    const float pair[2] = { first, second };
+    Word w;
+    std::memcpy (&w, pair, sizeof (w));
+    return w;
+}
 
-    inline float half (Word w, int which) noexcept
-    {
-        float pair[2];
-        std::memcpy (pair, &w, sizeof (w));
-        return pair[which];
-    }
+inline float half (Word w, int which) noexcept
+{
+    float pair[2];
+    std::memcpy (pair, &w, sizeof (w));
+    return pair[which];
+}
 
-    inline Word* wordAt (float* channel, int index) noexcept { return reinterpret_cast<Word*> (channel + (index & ~1)); }
-    inline const Word* wordAt (const float* channel, int index) noexcept
-    {
-        return reinterpret_cast<const Word*> (channel + (index & ~1));
-    }
+inline Word* wordAt (float* channel, int index) noexcept { return reinterpret_cast<Word*> (channel + (index & ~1)); }
+inline const Word* wordAt (const float* channel, int index) noexcept
+{
+    return reinterpret_cast<const Word*> (channel + (index & ~1));
+}
 } // namespace storage_detail
 
 // One loop sample.

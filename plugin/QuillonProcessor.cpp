@@ -1,5 +1,5 @@
-#include "editor/QuillonEditor.h"
 #include "plugin/QuillonProcessor.h"
+#include "editor/QuillonEditor.h"
 #include "plugin/Settings.h"
 
 QuillonProcessor::QuillonProcessor()

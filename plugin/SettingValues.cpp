@@ -76,7 +76,7 @@ bool settingAsBool (const juce::var& value)
     {
         const auto text = value.toString();
         return integerAtStartOf (text) != 0 || text.trim().equalsIgnoreCase ("true")
-               || text.trim().equalsIgnoreCase ("yes");
+            || text.trim().equalsIgnoreCase ("yes");
     }
     return (bool) value;
 }

@@ -87,7 +87,7 @@ private:
         return std::adjacent_find (begin, end, [&] (std::uint32_t a, std::uint32_t b) {
                    return nameAt (a).compare (nameAt (b)) == 0;
                })
-               != end;
+            != end;
     }
 
     // A compressed int that is a count or a length: a size byte (bit 7 the sign, bits 0-6 the

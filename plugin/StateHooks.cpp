@@ -71,8 +71,7 @@ void QuillonProcessor::setStateInformation (const void* data, int sizeInBytes)
     const double seconds = settingAsDouble (state.getProperty (settings::duration.key, settings::duration.loadDefault));
     restoredDuration.store (seconds);
     ++pendingRestores;
-    const bool posted = juce::MessageManager::callAsync ([link = messageThreadLink, seconds]
-    {
+    const bool posted = juce::MessageManager::callAsync ([link = messageThreadLink, seconds] {
         const juce::ScopedLock alive (link->lock);
         if (auto* processor = link->processor)
         {

@@ -13,7 +13,7 @@ constexpr const char* segmentWildcard = "Quillon*.wav";
 bool isOwnSegmentName (const juce::String& name)
 {
     return name.startsWith ("Quillon")
-           && name.matchesWildcard (segmentWildcard, ! juce::File::areFileNamesCaseSensitive());
+        && name.matchesWildcard (segmentWildcard, ! juce::File::areFileNamesCaseSensitive());
 }
 } // namespace
 

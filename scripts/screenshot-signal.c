@@ -39,7 +39,7 @@ static void render (float* left, float* right, jack_nframes_t n)
         if (section < 16)
         {
             const double kick = sin (2.0 * M_PI * (50.0 * inBeat + 60.0 * (1.0 - exp (-30.0 * inBeat)) / 30.0))
-                              * exp (-7.0 * inBeat) * 0.85;
+                * exp (-7.0 * inBeat) * 0.85;
             const double offBeat = fmod (inBeat + 0.25, 0.5);
             const double hat = noise() * exp (-45.0 * offBeat) * 0.22;
             const double snare = (beatIndex % 2 == 1) ? noise() * exp (-18.0 * inBeat) * 0.35 : 0.0;

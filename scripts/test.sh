@@ -16,6 +16,9 @@ root=$(pwd)
 
 ./scripts/install-deps.sh
 
+# The layout of every C++ file first: a quick check, and a failure here needs no build to show.
+./scripts/check-format.sh
+
 jobs=${QUILLON_JOBS:-$(nproc)}
 stages=${QUILLON_TEST_STAGES:-"release tsan asan windows"}
 

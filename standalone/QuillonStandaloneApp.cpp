@@ -16,10 +16,10 @@
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
 #if JUCE_LINUX || JUCE_BSD
- #include <cerrno>
- #include <csignal>
- #include <fcntl.h>
- #include <unistd.h>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 #endif
 
 namespace
@@ -42,7 +42,9 @@ public:
         writeEnd.store (fds[1]);
         juce::LinuxEventLoop::registerFdCallback (fds[0], [this] (int fd) {
             char drained[16];
-            while (read (fd, drained, sizeof (drained)) > 0) {}
+            while (read (fd, drained, sizeof (drained)) > 0)
+            {
+            }
             onQuit();
         });
 
@@ -90,11 +92,11 @@ public:
         options.applicationName = getApplicationName();
         options.filenameSuffix = ".settings";
         options.osxLibrarySubFolder = "Application Support";
-       #if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX || JUCE_BSD
         options.folderName = "~/.config";
-       #else
+#else
         options.folderName = "";
-       #endif
+#endif
         appProperties.setStorageParameters (options);
     }
 
@@ -110,18 +112,18 @@ public:
             juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
             appProperties.getUserSettings(), false);
         mainWindow->setVisible (true);
-       #if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX || JUCE_BSD
         signals = std::make_unique<QuitOnSignals> ([this] { systemRequestedQuit(); });
-       #endif
+#endif
         startTimer (saveCheckMs);
     }
 
     void shutdown() override
     {
         stopTimer();
-       #if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX || JUCE_BSD
         signals = nullptr;
-       #endif
+#endif
         mainWindow = nullptr; // deletes the processor, which finishes the open segment file
         appProperties.saveIfNeeded();
     }
@@ -167,9 +169,9 @@ private:
     juce::ApplicationProperties appProperties;
     std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
     juce::MemoryBlock lastSavedState;
-   #if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX || JUCE_BSD
     std::unique_ptr<QuitOnSignals> signals;
-   #endif
+#endif
 };
 } // namespace
 

@@ -16,7 +16,7 @@ bool sendAlt (juce::ComponentPeer& window, bool down)
     const auto id = juce::String ((juce::uint64) (juce::pointer_sized_uint) window.getNativeHandle());
     juce::ChildProcess xdotool;
     return xdotool.start (juce::StringArray { "xdotool", down ? "keydown" : "keyup", "--window", id, "Alt_L" })
-           && xdotool.waitForProcessToFinish (5000) && xdotool.getExitCode() == 0;
+        && xdotool.waitForProcessToFinish (5000) && xdotool.getExitCode() == 0;
 }
 
 // The keys as the framework has taken them from the window's key events. Waiting on this asks the

@@ -9,7 +9,10 @@ using namespace quillon::test;
 
 TEST (EditorShell, OpensAtTheStoredSizeHeldToTheLimitsAndStoresWhatItShows)
 {
-    struct Case { int storedW, storedH, w, h; };
+    struct Case
+    {
+        int storedW, storedH, w, h;
+    };
     for (const auto c : { Case { 1600, 120, 1600, 120 }, Case { 900, 200, 900, 200 }, Case { 400, 40, 400, 40 },
                           Case { 1000000000, 1000000000, 6000, 800 }, Case { 0, -5, 400, 40 }, Case { INT_MIN, INT_MAX, 400, 800 } })
     {
@@ -53,7 +56,10 @@ TEST (EditorShell, RefreshIntervalFollowsTheStoredFrameRateHeldTo1To60)
     EXPECT_TRUE (editor.isTimerRunning());
     EXPECT_EQ (editor.getTimerInterval(), 33); // the default 30 fps
 
-    struct Case { int fps, intervalMs; };
+    struct Case
+    {
+        int fps, intervalMs;
+    };
     for (const auto c : { Case { 0, 1000 }, Case { -3, 1000 }, Case { INT_MIN, 1000 }, Case { 1, 1000 }, Case { 5, 200 },
                           Case { 15, 66 }, Case { 60, 16 }, Case { 500, 16 }, Case { INT_MAX, 16 } })
     {

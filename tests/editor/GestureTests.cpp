@@ -96,7 +96,16 @@ TEST (Gestures, APressInsideTheSelectionExportsOneClipOncePastFivePixelsAndKeeps
 
 TEST (Gestures, TheFirstMatchingButtonOrKeyDecidesWhatAPressDoes)
 {
-    enum Effect { nothing, zoomedIn, zoomedOut, paused, preview, scrolled, selected };
+    enum Effect
+    {
+        nothing,
+        zoomedIn,
+        zoomedOut,
+        paused,
+        preview,
+        scrolled,
+        selected
+    };
     struct Case
     {
         const char* name;
@@ -135,18 +144,19 @@ TEST (Gestures, TheFirstMatchingButtonOrKeyDecidesWhatAPressDoes)
         MousePress press (g.editor(), 200.0f, c.flags);
         EXPECT_EQ (g.editor().previewing, c.effect == preview);
         EXPECT_EQ (g.processor().previewPosition.load() >= 0, c.effect == preview);
-        EXPECT_EQ (g.editor().press.mode, c.effect == scrolled ? GestureMode::scrolling
-                                           : c.effect == selected ? GestureMode::selecting
-                                                                  : GestureMode::idle);
+        EXPECT_EQ (g.editor().press.mode, c.effect == scrolled ? GestureMode::scrolling : c.effect == selected ? GestureMode::selecting
+                                                                                                               : GestureMode::idle);
         press.dragTo (250.0f);
         press.release();
 
         EXPECT_EQ (g.processor().paused.load(), c.effect == paused);
-        const double seconds = c.effect == zoomedIn ? 0.25 : c.effect == zoomedOut ? 0.0 : 0.5;
+        const double seconds = c.effect == zoomedIn ? 0.25 : c.effect == zoomedOut ? 0.0
+                                                                                   : 0.5;
         EXPECT_DOUBLE_EQ (g.processor().viewSeconds.load(), seconds);
         // Zooming keeps index 25600 under the pointer; scrolling follows it 50 pixels to the right.
         const double viewStart = c.effect == zoomedIn ? 19200.0 : c.effect == zoomedOut ? 0.0
-                               : c.effect == scrolled ? 12800.0 - 50.0 * 64.0 : 12800.0;
+            : c.effect == scrolled                                                      ? 12800.0 - 50.0 * 64.0
+                                                                                        : 12800.0;
         EXPECT_DOUBLE_EQ (g.editor().viewStart, viewStart);
         EXPECT_EQ (g.editor().selectionStart, c.effect == selected ? 25600 : 6400);
         EXPECT_EQ (g.editor().selectionEnd, c.effect == selected ? 28800 : 8000);

@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #if JUCE_LINUX
- #include <dlfcn.h>
+#include <dlfcn.h>
 #endif
 
 // The framework's GLX context never frees the visual that glXGetVisualFromFBConfig hands it

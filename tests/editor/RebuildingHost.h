@@ -32,7 +32,9 @@ struct RebuildingHost
         for (int i = 0; ! stop; ++i)
         {
             // Rates whose strip columns fall on both sides of the raw/peak threshold.
-            processor.prepareToPlay (i % 3 == 0 ? 44100.0 : i % 3 == 1 ? 96000.0 : 192000.0, 512);
+            processor.prepareToPlay (i % 3 == 0 ? 44100.0 : i % 3 == 1 ? 96000.0
+                                                                       : 192000.0,
+                                     512);
             for (int b = 0; b < 60 && ! stop; ++b)
             {
                 const juce::ScopedLock callback (processor.getCallbackLock());

@@ -91,7 +91,11 @@ TEST (StripPaint, LinesOutsideAZoomedViewAreDrawnOffScreenNotPinnedToAnEdge)
 
 TEST (StripPaint, RecordLineShadowIsWeakerOnTheLightTheme)
 {
-    struct Case { int theme; float centreAlpha; };
+    struct Case
+    {
+        int theme;
+        float centreAlpha;
+    };
     for (const auto c : { Case { graphite, 98.0f / 255.0f }, Case { lightStudio, 32.0f / 255.0f } })
     {
         EditorFixture f (rate, 1.0);
@@ -108,7 +112,11 @@ TEST (StripPaint, RecordLineShadowIsWeakerOnTheLightTheme)
 
 TEST (StripPaint, SelectionIsTintedWithEdgesOnlyWhenItSpansFrames)
 {
-    struct Case { int start, end; bool drawn; };
+    struct Case
+    {
+        int start, end;
+        bool drawn;
+    };
     const int a = 100 * framesPerColumn, b = 200 * framesPerColumn;
     for (const auto c : { Case { a, b, true }, Case { a, a, false }, Case { b, a, false }, Case { -1, -1, false }, Case { -1, b, false } })
     {
@@ -179,7 +187,12 @@ TEST (StripPaint, BeforeTheLoopHasFilledTheWaveEndsAtTheWrittenExtent)
 TEST (StripPaint, ColumnsOfFewerThan256FramesUseRawFramesAndLongerOnesThePeaks)
 {
     // Quiet frames under peak blocks that claim loud ones: the drawing shows which it read.
-    struct Case { double rate; int framesPerColumn; bool fromPeaks; };
+    struct Case
+    {
+        double rate;
+        int framesPerColumn;
+        bool fromPeaks;
+    };
     for (const auto c : { Case { 51000.0, 255, false }, Case { 51200.0, 256, true } })
     {
         EditorFixture f (c.rate, 2.0);
@@ -204,7 +217,10 @@ TEST (StripPaint, ColumnsOfFewerThan256FramesUseRawFramesAndLongerOnesThePeaks)
 
 TEST (StripPaint, StatusTextSitsInTheTopRightCorner)
 {
-    struct Case { bool paused, muted; };
+    struct Case
+    {
+        bool paused, muted;
+    };
     int leftEdge[3] = {};
     int i = 0;
     for (const auto c : { Case { false, false }, Case { false, true }, Case { true, true } })
@@ -244,7 +260,11 @@ TEST (StripPaint, StatusTextSitsInTheTopRightCorner)
 
 TEST (StripPaint, DisplayGainScalesTheWaveInsideItsLane)
 {
-    struct Case { float gainDb; bool wave, clipped; };
+    struct Case
+    {
+        float gainDb;
+        bool wave, clipped;
+    };
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();
     for (const auto c : { Case { -100.0f, false, false }, Case { -1000.0f, false, false }, Case { nan, false, false },

@@ -7,7 +7,11 @@
 
 TEST (Themes, ThemeForClampsAnyStoredIndexToTheTable)
 {
-    struct Case { int index; const char* name; };
+    struct Case
+    {
+        int index;
+        const char* name;
+    };
     for (const auto c : { Case { 0, "Graphite" }, Case { 4, "Amber" }, Case { 9, "Light Studio" }, Case { -1, "Graphite" },
                           Case { INT_MIN, "Graphite" }, Case { 10, "Light Studio" }, Case { INT_MAX, "Light Studio" } })
         EXPECT_STREQ (themeFor (c.index).name, c.name) << c.index;

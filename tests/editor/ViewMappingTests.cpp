@@ -11,7 +11,10 @@ using namespace quillon::test;
 TEST (ViewMapping, VisibleSpanIsTheZoomedFramesOrTheWholeLoop)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    struct Case { double rate, seconds, span; };
+    struct Case
+    {
+        double rate, seconds, span;
+    };
     for (const auto c : { Case { 48000.0, 0.0, 96000.0 }, Case { 48000.0, 0.5, 24000.0 }, Case { 48000.0, 2.0, 96000.0 },
                           Case { 48000.0, 3.0, 96000.0 }, Case { 48000.0, -1.0, 96000.0 }, Case { 48000.0, nan, 96000.0 },
                           Case { 48000.0, 1e300, 96000.0 } })
@@ -22,7 +25,11 @@ TEST (ViewMapping, XToSampleTruncatesAndStaysInsideZeroToTheLoopLength)
 {
     // 1000 frames over 400 pixels from index 100.
     const ViewMapping map { 100.0, 1000.0, 5000, 400 };
-    struct Case { double x; int index; };
+    struct Case
+    {
+        double x;
+        int index;
+    };
     for (const auto c : { Case { 0.0, 100 }, Case { 1.0, 102 }, Case { 0.39, 100 }, Case { 400.0, 1100 }, Case { -40.0, 0 },
                           Case { -50.0, 0 }, Case { 1e12, 5000 }, Case { std::numeric_limits<double>::quiet_NaN(), 0 },
                           Case { std::numeric_limits<double>::infinity(), 5000 } })
@@ -68,7 +75,13 @@ TEST (ViewMapping, EditorMappingUsesTheLiveLoopZoomAndWidthAndPaintStoresTheClam
 
 TEST (Shimmer, SweepsLeftToRightIn2400MsThenRestsUntilTheNext4000MsCycle)
 {
-    struct Case { double ms; bool visible; int alpha; double centre; };
+    struct Case
+    {
+        double ms;
+        bool visible;
+        int alpha;
+        double centre;
+    };
     // 1000 pixels: half-width 180, centre from -180 to 1180.
     for (const auto c : { Case { 0.0, true, 0, -180.0 }, Case { 1200.0, true, 56, 500.0 }, Case { 600.0, true, 40, 160.0 },
                           Case { 2399.0, true, 0, 1179.4333 }, Case { 2400.0, false, 0, 0.0 }, Case { 3999.0, false, 0, 0.0 },

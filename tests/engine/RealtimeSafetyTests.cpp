@@ -40,9 +40,12 @@ TEST (RealtimeSafety, ProcessBlockNeverAllocatesLocksOrWaits)
         bool muted, capturePlayback, paused, previewing, offline;
     };
     const Setup setups[] = {
-        { 2, 0, false, false, false, false, false }, { 2, 1, true, false, false, true, false },
-        { 2, 2, false, true, false, true, false },   { 2, 3, true, true, false, true, false },
-        { 1, 0, false, false, true, true, false },   { 2, 9, true, false, true, false, false },
+        { 2, 0, false, false, false, false, false },
+        { 2, 1, true, false, false, true, false },
+        { 2, 2, false, true, false, true, false },
+        { 2, 3, true, true, false, true, false },
+        { 1, 0, false, false, true, true, false },
+        { 2, 9, true, false, true, false, false },
         { 2, 0, true, true, false, true, true },
     };
 

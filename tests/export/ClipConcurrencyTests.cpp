@@ -36,10 +36,9 @@ TEST_F (ExportFixture, ClipsTakenWhileTheAudioRunsHoldUnbrokenAudio)
         ASSERT_TRUE (content.has_value());
         const auto& frames = content->audio;
         const int n = frames.getNumSamples();
-        const auto unbrokenFrom = [&] (int k)
-        {
+        const auto unbrokenFrom = [&] (int k) {
             return frames.getSample (1, k) == -frames.getSample (0, k)
-                   && frameOf (frames.getSample (0, k)) == (frameOf (frames.getSample (0, k + 1)) + (1 << 20) - 1) % (1 << 20);
+                && frameOf (frames.getSample (0, k)) == (frameOf (frames.getSample (0, k + 1)) + (1 << 20) - 1) % (1 << 20);
         };
         ASSERT_GT (n, 0);
         ASSERT_EQ (frames.getSample (1, n - 1), -frames.getSample (0, n - 1));

@@ -153,8 +153,7 @@ TEST_P (SampleFormat, WritesTheRecordersBitDepth)
     exportSelection (0, 2000);
 
     // Integer samples clip at full scale; float samples keep what is beyond it.
-    expectClip (theOneDraggedClip (dragged), bitDepth, 2000, [bitDepth] (int k, int ch)
-                { return bitDepth == 32 ? loud (k, ch) : juce::jlimit (-1.0f, 1.0f, loud (k, ch)); });
+    expectClip (theOneDraggedClip (dragged), bitDepth, 2000, [bitDepth] (int k, int ch) { return bitDepth == 32 ? loud (k, ch) : juce::jlimit (-1.0f, 1.0f, loud (k, ch)); });
 }
 
 TEST_P (SampleFormat, WritesTheSameBytesAsTheFrameworksWriterGivenTheWholeClip)
@@ -166,8 +165,7 @@ TEST_P (SampleFormat, WritesTheSameBytesAsTheFrameworksWriterGivenTheWholeClip)
     const float inf = std::numeric_limits<float>::infinity();
     const float special[] = { 1.0f, -1.0f, 2.0f, -2.0f, inf, -inf, std::nanf (""), 0.0f, -0.0f,
                               0.5f / 32768.0f, -0.5f / 32768.0f, 0.5f / 8388608.0f, 1.0e-30f, 0.99999994f };
-    const auto clip = makeBlock (100000, 2, [&] (int k, int ch)
-                                 { return k < 28 ? special[(k + ch) % 14] : loud (k, ch) * (float) (k % 7) * 0.2f; });
+    const auto clip = makeBlock (100000, 2, [&] (int k, int ch) { return k < 28 ? special[(k + ch) % 14] : loud (k, ch) * (float) (k % 7) * 0.2f; });
     capture (clip);
 
     exportSelection (0, 100000);
@@ -188,6 +186,5 @@ TEST_P (SampleFormat, WritesTheSameBytesAsTheFrameworksWriterGivenTheWholeClip)
 }
 
 INSTANTIATE_TEST_SUITE_P (Exports, SampleFormat, ::testing::Values (16, 24, 32),
-                          [] (const auto& info)
-                          { return info.param == 32 ? std::string ("Float32") : "Integer" + std::to_string (info.param); });
+                          [] (const auto& info) { return info.param == 32 ? std::string ("Float32") : "Integer" + std::to_string (info.param); });
 } // namespace

@@ -1,8 +1,8 @@
 // A long clip is read out of the loop a piece at a time: exporting it needs no clip-sized memory.
-#include "support/WavReading.h"
 #include "export/ClipExport.h"
 #include "support/AddressSpaceLimit.h"
 #include "support/ProcessorHarness.h"
+#include "support/WavReading.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "support/WavReading.h"
 #include "export/ClipExport.h"
 #include "export/ClipFile.h"
 #include "support/ProcessorHarness.h"
+#include "support/WavReading.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The real thing once: a pointer driven through the X server selects on the strip of an editor in
 // this process, presses inside the selection and drags it out, and a window of another process
 // that accepts file drops receives the finished clip.
-#include "support/WavReading.h"
 #include "editor/QuillonEditor.h"
 #include "export/ClipFile.h"
 #include "support/ProcessorHarness.h"
+#include "support/WavReading.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -68,8 +68,7 @@ TEST (ExternalDrag, TheSelectionDraggedOutOfTheEditorArrivesInAnotherProgramAsAF
     // selection, move past the threshold, travel to the target and release there.
     bool pointerStarted = false;
     runLoop (
-        [&]
-        {
+        [&] {
             if (ready.exists() && ! pointerStarted)
                 pointerStarted = pointer.start (juce::StringArray {
                     "xdotool", "mousemove", "150", "360", "mousedown", "1", "sleep", "0.1", "mousemove", "220", "360",

@@ -27,8 +27,7 @@ TEST_F (ExportFixture, OverwrittenOldestFramesAreLeftOutAndNothingNewerTakesThei
     const auto first = range.start + 1000;
     const auto content = readWithJuce (file);
     ASSERT_TRUE (content.has_value());
-    EXPECT_TRUE (framesMatch (content->audio, loopFrames - 1000,
-                              [first] (int k, int ch) { return signature (first + k, ch); }, 0.0f));
+    EXPECT_TRUE (framesMatch (content->audio, loopFrames - 1000, [first] (int k, int ch) { return signature (first + k, ch); }, 0.0f));
 
     juce::AudioBuffer<float> scratch;
     const auto sound = quillon::soundPart (reader, range, scratch);

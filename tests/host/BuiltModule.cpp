@@ -17,7 +17,7 @@ BuiltModule::BuiltModule()
     }
 
     auto moduleEntry = reinterpret_cast<bool (*) (void*)> (dlsym (handle, "ModuleEntry"));
-    auto getFactory = reinterpret_cast<Steinberg::IPluginFactory* (*)()> (dlsym (handle, "GetPluginFactory"));
+    auto getFactory = reinterpret_cast<Steinberg::IPluginFactory* (*) ()> (dlsym (handle, "GetPluginFactory"));
     if (moduleEntry == nullptr || getFactory == nullptr)
     {
         ADD_FAILURE() << "the module lacks ModuleEntry or GetPluginFactory";

@@ -60,8 +60,7 @@ TEST (JalvEditor, OpensWithTheSizeAndThemeOfALoadedState)
     // A moment for the first paint, then the picture.
     const auto picture = makeScratchFolder ("picture").getChildFile ("editor.png");
     juce::Image image;
-    ASSERT_TRUE (waitFor ([&]
-    {
+    ASSERT_TRUE (waitFor ([&] {
         output ({ "import", "-window", editor, picture.getFullPathName() });
         image = juce::ImageFileFormat::loadFrom (picture);
         if (! image.isValid())
@@ -72,7 +71,9 @@ TEST (JalvEditor, OpensWithTheSizeAndThemeOfALoadedState)
                 ++counts[image.getPixelAt (x, y).getARGB()];
         // Mostly the theme's background, and more than one colour: the strip is drawn.
         return counts.size() > 2 && counts[0xFF0E1A19] > image.getWidth() * image.getHeight() / 8;
-    }, 20000)) << "the editor never showed the theme's background: " << picture.getFullPathName();
+    },
+                          20000))
+        << "the editor never showed the theme's background: " << picture.getFullPathName();
     EXPECT_EQ (image.getWidth(), 1024);
     EXPECT_EQ (image.getHeight(), 360);
 }

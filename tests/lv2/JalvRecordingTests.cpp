@@ -34,11 +34,12 @@ TEST (Jalv, RecordsExactThirtySecondSegmentsWithTheSettingsOfALoadedState)
                   {}, true);
     JackFeed feed;
     ASSERT_TRUE (feed.isOpen());
-    ASSERT_TRUE (waitFor ([&]
-    {
+    ASSERT_TRUE (waitFor ([&] {
         return feed.feed ("QuillonJalv:audio_in_1", "QuillonJalv:audio_in_2")
             && feed.listenTo ("QuillonJalv:audio_out_1", "QuillonJalv:audio_out_2");
-    }, 20000)) << "jalv's ports never took a connection";
+    },
+                          20000))
+        << "jalv's ports never took a connection";
 
     // The restored loop length, at the server's rate: 120 s of two channels of floats.
     EXPECT_TRUE (waitFor ([&] { return hasMappingOfSize (jalv.pid(), 120ul * 48000 * 2 * sizeof (float)); }, 10000))

@@ -62,7 +62,7 @@ std::vector<std::string> takeStrings (LilvNodes* nodes)
 {
     std::vector<std::string> result;
     LILV_FOREACH (nodes, i, nodes)
-        result.emplace_back (lilv_node_as_string (lilv_nodes_get (nodes, i)));
+    result.emplace_back (lilv_node_as_string (lilv_nodes_get (nodes, i)));
     lilv_nodes_free (nodes);
     return result;
 }
@@ -128,7 +128,7 @@ struct Lv2Instance::Impl
         info.requiredFeatures = takeStrings (lilv_plugin_get_required_features (plugin));
         auto* uis = lilv_plugin_get_uis (plugin);
         LILV_FOREACH (uis, i, uis)
-            info.uiUris.emplace_back (lilv_node_as_uri (lilv_ui_get_uri (lilv_uis_get (uis, i))));
+        info.uiUris.emplace_back (lilv_node_as_uri (lilv_ui_get_uri (lilv_uis_get (uis, i))));
         lilv_uis_free (uis);
 
         auto* inputClass = lilv_new_uri (world, LV2_CORE__InputPort);
@@ -225,7 +225,7 @@ struct Lv2Instance::Impl
     {
         auto& impl = *static_cast<Impl*> (self);
         const float* value = std::strcmp (symbol, "freeWheeling") == 0 ? &impl.freeWheeling
-                           : std::strcmp (symbol, "enabled") == 0      ? &impl.enabled
+            : std::strcmp (symbol, "enabled") == 0                     ? &impl.enabled
                                                                        : nullptr;
         *size = value != nullptr ? sizeof (float) : 0;
         *type = value != nullptr ? impl.urids.map (LV2_ATOM__Float) : 0;
@@ -274,15 +274,15 @@ std::vector<Lv2Instance::Property> Lv2Instance::saveProperties()
         std::vector<Property>& saved;
     } sink { *impl, saved };
     const auto store = [] (LV2_State_Handle handle, uint32_t key, const void* value, size_t size, uint32_t type,
-                           uint32_t) -> LV2_State_Status
-    {
+                           uint32_t) -> LV2_State_Status {
         auto& s = *static_cast<Sink*> (handle);
         const auto* bytes = static_cast<const uint8_t*> (value);
         s.saved.push_back ({ s.impl.urids.unmap (key), s.impl.urids.unmap (type), { bytes, bytes + size } });
         return LV2_STATE_SUCCESS;
     };
     if (state->save (lilv_instance_get_handle (impl->instance), store, &sink,
-                     LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, impl->features.data()) != LV2_STATE_SUCCESS)
+                     LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, impl->features.data())
+        != LV2_STATE_SUCCESS)
         saved.clear();
     return saved;
 }
@@ -298,8 +298,7 @@ bool Lv2Instance::restoreProperties (const std::vector<Property>& properties)
         const std::vector<Property>& properties;
     } source { *impl, properties };
     const auto retrieve = [] (LV2_State_Handle handle, uint32_t key, size_t* size, uint32_t* type,
-                              uint32_t* flags) -> const void*
-    {
+                              uint32_t* flags) -> const void* {
         auto& s = *static_cast<Source*> (handle);
         const std::string wanted = s.impl.urids.unmap (key);
         for (const auto& p : s.properties)
@@ -313,7 +312,8 @@ bool Lv2Instance::restoreProperties (const std::vector<Property>& properties)
         return nullptr;
     };
     return state->restore (lilv_instance_get_handle (impl->instance), retrieve, &source,
-                           LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, impl->features.data()) == LV2_STATE_SUCCESS;
+                           LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, impl->features.data())
+        == LV2_STATE_SUCCESS;
 }
 
 bool Lv2Instance::saveStateFolder (const std::string& folder)

@@ -158,8 +158,7 @@ TEST (Lv2State, SavesAndRestoresWhileTheAudioRuns)
     ASSERT_NE (plugin, nullptr);
     std::atomic<bool> stop { false };
     std::atomic<int> blocks { 0 };
-    std::thread audio ([&]
-    {
+    std::thread audio ([&] {
         for (int k = 0; ! stop.load(); ++k)
         {
             std::fill_n (plugin->input (0), 256, (float) (k % 7) * 0.1f);

@@ -1,7 +1,7 @@
 #include "lv2/Lv2TestSupport.h"
+#include "state/SettingsTable.h"
 #include "support/ScratchFolders.h"
 #include "support/Waiting.h"
-#include "state/SettingsTable.h"
 
 #include <gtest/gtest.h>
 

@@ -16,7 +16,8 @@ juce::String run (const juce::StringArray& command)
     }
     const auto output = process.readAllProcessOutput();
     EXPECT_TRUE (process.waitForProcessToFinish (60000));
-    EXPECT_EQ (process.getExitCode(), 0u) << command.joinIntoString (" ") << ":\n" << output;
+    EXPECT_EQ (process.getExitCode(), 0u) << command.joinIntoString (" ") << ":\n"
+                                          << output;
     return output;
 }
 

@@ -16,7 +16,10 @@ struct DotInParent
     }
 
     // Pumps until the feed delivered, whatever it delivered.
-    bool fed() { return pumpUntil ([this] { return dot.feed.pool->getNumJobs() == 0; }) && (drainMessages(), true); }
+    bool fed()
+    {
+        return pumpUntil ([this] { return dot.feed.pool->getNumJobs() == 0; }) && (drainMessages(), true);
+    }
 
     void enter() { dot.mouseEnter (at ({ 1.0f, 1.0f })); }
     void exit() { dot.mouseExit (at ({ -5.0f, -5.0f })); }

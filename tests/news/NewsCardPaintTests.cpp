@@ -26,8 +26,8 @@ juce::Image renderCard (DotInParent& d, const orvane::NewsItem& item)
     if (const char* dir = std::getenv ("QUILLON_NEWS_PICTURES"))
     {
         const auto file = juce::File (dir).getChildFile ("card-" + juce::String (image.getWidth()) + "x"
-                                                          + juce::String (image.getHeight()) + "-" + item.title.substring (0, 4).trim()
-                                                          + (item.url.isEmpty() ? "-plain" : "-link") + ".png");
+                                                         + juce::String (image.getHeight()) + "-" + item.title.substring (0, 4).trim()
+                                                         + (item.url.isEmpty() ? "-plain" : "-link") + ".png");
         file.deleteFile();
         juce::FileOutputStream out (file);
         juce::PNGImageFormat().writeImageToStream (image, out);
@@ -53,7 +53,10 @@ bool anyIn (const juce::Image& image, juce::Rectangle<int> area, bool (*ink) (ju
 }
 
 // The runs of columns with ink in `rows`, left to right, each as its x range and ink row range.
-struct Run { int left, right, top, bottom; };
+struct Run
+{
+    int left, right, top, bottom;
+};
 std::vector<Run> inkRuns (const juce::Image& image, juce::Range<int> rows, int right)
 {
     std::vector<Run> runs;

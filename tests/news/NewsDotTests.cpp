@@ -14,7 +14,11 @@ const std::string oneItem = R"({"items":[{"id":"a1","kind":"update","title":"Ver
 
 TEST_F (NewsTest, DotAndCardGeometryFollowTheParent)
 {
-    struct Case { int w, h; juce::Rectangle<int> card; };
+    struct Case
+    {
+        int w, h;
+        juce::Rectangle<int> card;
+    };
     for (const auto c : { Case { 200, 50, { 4, 4, 192, 42 } }, Case { 1000, 300, { 4, 4, 320, 104 } },
                           Case { 1600, 120, { 4, 4, 320, 104 } }, Case { 400, 30, { 4, 4, 320, 28 } },
                           Case { 328, 68, { 4, 4, 320, 60 } }, Case { 400, 67, { 4, 4, 320, 59 } } })
@@ -80,7 +84,11 @@ TEST_F (NewsTest, DotStatesUnderTheMouse)
         d.dot.paint (g);
     }
     EXPECT_EQ (d.dot.closeArea, juce::Rectangle<int> (294, 0, 26, 26));
-    struct Move { juce::Point<float> at; bool hovered; };
+    struct Move
+    {
+        juce::Point<float> at;
+        bool hovered;
+    };
     for (const auto m : { Move { { 294.0f, 0.0f }, true }, Move { { 319.0f, 25.0f }, true }, Move { { 293.0f, 10.0f }, false },
                           Move { { 300.0f, 26.0f }, false }, Move { { 310.0f, 10.0f }, true }, Move { { 100.0f, 50.0f }, false } })
     {

@@ -42,7 +42,13 @@ TEST_F (NewsTest, TheProductSpeaksOnlyHttpsToItsOwnService)
 
 TEST_F (NewsTest, ChoosesTheFirstItemWhoseIdIsNotDismissed)
 {
-    struct Case { const char* name; std::string items; juce::String dismissed; std::optional<juce::String> chosen; };
+    struct Case
+    {
+        const char* name;
+        std::string items;
+        juce::String dismissed;
+        std::optional<juce::String> chosen;
+    };
     const Case cases[] = {
         { "first dismissed shows the second", twoItems, "x,a1", juce::String ("b2") },
         { "all dismissed gives none", twoItems, "b2,a1", std::nullopt },
@@ -66,7 +72,14 @@ TEST_F (NewsTest, ChoosesTheFirstItemWhoseIdIsNotDismissed)
 
 TEST_F (NewsTest, ReadsEachMemberAsTextAndKeepsOnlyHttpsLinks)
 {
-    struct Case { const char* json; const char* kind; const char* title; const char* body; const char* url; };
+    struct Case
+    {
+        const char* json;
+        const char* kind;
+        const char* title;
+        const char* body;
+        const char* url;
+    };
     const Case cases[] = {
         { R"({"id":"1","kind":"update","title":"T","body":"B","url":"https://a.b/c"})", "UPDATE", "T", "B", "https://a.b/c" },
         { R"({"id":"1","kind":"Update","url":"http://a.b/c","title":"T","body":"B"})", "NEWS", "T", "B", "" },
@@ -95,7 +108,13 @@ TEST_F (NewsTest, BadAnswersDeliverNoItem)
     const std::string oneItem = R"({"items":[{"id":"big"}]})";
     auto padded = [&] (size_t size) { return oneItem.substr (0, oneItem.size() - 1) + std::string (size - oneItem.size(), ' ') + "}"; };
 
-    struct Case { const char* name; std::string body; bool sendLength; bool delivered; };
+    struct Case
+    {
+        const char* name;
+        std::string body;
+        bool sendLength;
+        bool delivered;
+    };
     const Case cases[] = {
         { "HTML", "<html><body>Bad gateway</body></html>", true, false },
         { "empty body", "", true, false },
@@ -108,7 +127,7 @@ TEST_F (NewsTest, BadAnswersDeliverNoItem)
         { "body one byte over the bound, with its length", padded (bound + 1), true, false },
         { "body one byte over the bound, ended by closing", padded (bound + 1), false, false },
         { "body of many times the bound, ended by closing", padded (8 * bound), false, false },
-        { "items nested too deeply for the parser", R"({"items":[{"id":"a"}],"x":)" + std::string (200000, '[') , true, false },
+        { "items nested too deeply for the parser", R"({"items":[{"id":"a"}],"x":)" + std::string (200000, '['), true, false },
     };
     for (const auto& c : cases)
     {

@@ -19,12 +19,16 @@ struct FeedUnderTest
         : feed ([this] (const orvane::NewsItem* delivered) {
               ++deliveries;
               item = delivered != nullptr ? std::optional<orvane::NewsItem> (*delivered) : std::nullopt;
-          }, root)
+          },
+                root)
     {
     }
 
     // Pumps messages until the feed delivered; false on time-out.
-    bool delivered() { return pumpUntil ([this] { return deliveries > 0; }); }
+    bool delivered()
+    {
+        return pumpUntil ([this] { return deliveries > 0; });
+    }
 
     int deliveries = 0;
     std::optional<orvane::NewsItem> item;

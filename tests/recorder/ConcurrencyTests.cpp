@@ -29,8 +29,7 @@ TEST (RecorderThreads, PushRunFolderAndRateRequestsFromTheirOwnThreads)
     {
         DiskRecorder recorder;
 
-        std::thread audio ([&]
-        {
+        std::thread audio ([&] {
             // About 250 000 frames a second: well below the signature's 2^20-frame period in total.
             juce::int64 frame = 0;
             while (! stop)
@@ -42,8 +41,7 @@ TEST (RecorderThreads, PushRunFolderAndRateRequestsFromTheirOwnThreads)
             }
             pushedFrames = frame;
         });
-        std::thread message ([&]
-        {
+        std::thread message ([&] {
             for (int i = 0; ! stop; ++i)
             {
                 recorder.setFolder (folders[i % 3]);
@@ -53,8 +51,7 @@ TEST (RecorderThreads, PushRunFolderAndRateRequestsFromTheirOwnThreads)
                 std::this_thread::sleep_for (std::chrono::milliseconds (37));
             }
         });
-        std::thread host ([&]
-        {
+        std::thread host ([&] {
             for (int i = 0; ! stop; ++i)
             {
                 recorder.setSampleRate (i % 3 == 0 ? 44100.0 : (i % 3 == 1 ? 48000.0 : 0.0));

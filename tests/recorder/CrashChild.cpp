@@ -23,13 +23,11 @@ int main (int argc, char** argv)
     recorder.setFolder (juce::File (juce::String::fromUTF8 (argv[1])));
 
     juce::int64 pushed = 0;
-    const auto report = [&pushed]
-    {
+    const auto report = [&pushed] {
         std::fwrite (&pushed, sizeof (pushed), 1, stdout);
         std::fflush (stdout);
     };
-    const auto pushBlock = [&]
-    {
+    const auto pushBlock = [&] {
         const auto audio = quillon::test::signatureBlock (pushed, block);
         recorder.push (audio.getReadPointer (0), audio.getReadPointer (1), block);
         pushed += block;

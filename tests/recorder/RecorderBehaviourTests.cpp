@@ -119,8 +119,7 @@ TEST (Recorder, OpenSegmentHeaderFollowsTheWrittenFrames)
 
     ASSERT_TRUE (waitFor ([&] { return segmentFiles (folder).size() == 1; }));
     const auto file = segmentFiles (folder)[0];
-    const auto allFramesVisible = [&file]
-    {
+    const auto allFramesVisible = [&file] {
         const auto view = readWithJuce (file);
         return view.has_value() && view->frames == 30000;
     };

@@ -51,8 +51,7 @@ TEST_P (FullSegments, HoldExactlyThirtySecondsAndCarryPushesAcrossTheCut)
 INSTANTIATE_TEST_SUITE_P (RatesAndDepths, FullSegments,
                           ::testing::Values (Format { 44100.0, 16 }, Format { 48000.0, 24 }, Format { 48000.0, 32 },
                                              Format { 44100.0, 32 }),
-                          [] (const auto& info)
-                          { return std::to_string ((int) info.param.rate) + "Hz" + std::to_string (info.param.bits) + "bit"; });
+                          [] (const auto& info) { return std::to_string ((int) info.param.rate) + "Hz" + std::to_string (info.param.bits) + "bit"; });
 
 TEST (SegmentNames, AreTheLocalTimeStampWithABracketedNumberOnAClash)
 {
@@ -80,8 +79,7 @@ TEST (SegmentNames, AreTheLocalTimeStampWithABracketedNumberOnAClash)
         ASSERT_TRUE (pushAndDrain (recorder, 1000, 1000));
     }
 
-    const auto addedFiles = [] (const juce::File& folder, const juce::Array<juce::File>& taken)
-    {
+    const auto addedFiles = [] (const juce::File& folder, const juce::Array<juce::File>& taken) {
         juce::Array<juce::File> added;
         for (const auto& f : folder.findChildFiles (juce::File::findFiles, false))
             if (! taken.contains (f))

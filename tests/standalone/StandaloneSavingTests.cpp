@@ -41,8 +41,7 @@ TEST (StandaloneSaving, AChangedSettingSurvivesAKillWithinASecond)
         EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - changed, 1000.0);
 
         // The settings menu: Themes, the seventh theme ("Violet").
-        ASSERT_TRUE (pickFromMenu (strip, { "Down", "Down", "Down", "Down", "Right", "Down", "Down", "Down", "Down",
-                                            "Down", "Down", "Return" }));
+        ASSERT_TRUE (pickFromMenu (strip, { "Down", "Down", "Down", "Down", "Right", "Down", "Down", "Down", "Down", "Down", "Down", "Return" }));
         changed = juce::Time::getMillisecondCounterHiRes();
         EXPECT_TRUE (waitFor ([] { return (int) savedSetting ("theme") == 6; }, 1000));
         EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - changed, 1000.0);

@@ -35,7 +35,9 @@ TEST (StandaloneSignals, TermHangupAndInterruptSaveTheSettingsAndFinishTheOpenSe
         ASSERT_TRUE (waitFor ([&] {
             const auto files = segmentFiles (folder);
             return files.size() == 1 && files[0].getSize() > 48000 * 4 * 3 / 2;
-        }, 20000)) << "no segment recorded";
+        },
+                              20000))
+            << "no segment recorded";
 
         ASSERT_TRUE (app.running().signal (sig));
         EXPECT_EQ (app.running().waitForExit (10000), 0) << "not a clean exit";

@@ -152,7 +152,7 @@ juce::int64 framesPlayed (const juce::File& log)
 bool connectPlayer()
 {
     return waitFor ([] { return runTool ({ "jack_connect", "QuillonWavPlayer:out_1", "Quillon:in_1" }, 5000); }, 20000)
-           && runTool ({ "jack_connect", "QuillonWavPlayer:out_2", "Quillon:in_2" });
+        && runTool ({ "jack_connect", "QuillonWavPlayer:out_2", "Quillon:in_2" });
 }
 
 // A picture of the window; kept in QUILLON_SCREENSHOT_DIR too when that is set, to be looked at.
@@ -295,12 +295,12 @@ TEST (StudioSession, RecordDragCloseRestartAndSurviveAKill)
     ASSERT_TRUE (firstAt.has_value()) << "the signal never came in";
     EXPECT_EQ (firstAt->lag, firstAt->onset);
     EXPECT_EQ (mismatches (firstAudio, source, firstAt->lag, firstAt->onset), 0)
-        << "onset " << firstAt->onset << "\n" << jack.log();
+        << "onset " << firstAt->onset << "\n"
+        << jack.log();
 
     // From the settings menu: the theme "Violet" (the seventh), then a loop of one minute.
     const auto strip = x.boundsOf (window).getPosition() + juce::Point<int> (800, 90);
-    ASSERT_TRUE (pickFromMenu (strip, { "Down", "Down", "Down", "Down", "Right", "Down", "Down", "Down", "Down", "Down",
-                                        "Down", "Return" }));
+    ASSERT_TRUE (pickFromMenu (strip, { "Down", "Down", "Down", "Down", "Right", "Down", "Down", "Down", "Down", "Down", "Down", "Return" }));
     ASSERT_TRUE (pickFromMenu (strip, { "Down", "Down", "Right", "Down", "Return" }));
     const auto savedTree = [] {
         const auto state = savedPluginState();

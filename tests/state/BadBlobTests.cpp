@@ -1,6 +1,6 @@
 // Damaged, foreign and hostile blobs: ignored as a whole, promptly, or converted value by value.
-#include "plugin/StateBlobScreen.h"
 #include "StateTestSupport.h"
+#include "plugin/StateBlobScreen.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +14,18 @@ namespace
 // Raw pieces of the framework's stream format, for blobs its writer would never make.
 struct RawBlob
 {
-    RawBlob& string (const char* s) { return write ([&] (auto& out) { out.writeString (s); }); }
-    RawBlob& count (int n) { return write ([&] (auto& out) { out.writeCompressedInt (n); }); }
-    RawBlob& value (const juce::var& v) { return write ([&] (auto& out) { v.writeToStream (out); }); }
+    RawBlob& string (const char* s)
+    {
+        return write ([&] (auto& out) { out.writeString (s); });
+    }
+    RawBlob& count (int n)
+    {
+        return write ([&] (auto& out) { out.writeCompressedInt (n); });
+    }
+    RawBlob& value (const juce::var& v)
+    {
+        return write ([&] (auto& out) { v.writeToStream (out); });
+    }
     RawBlob& bytes (std::initializer_list<int> values)
     {
         return write ([&] (auto& out) {
@@ -309,8 +318,7 @@ TEST (BadBlobs, AFolderPathThatIsNotUtf8SwitchesRecordingOff)
 {
     // The framework would keep the raw bytes in the folder but save only what comes before them.
     const char path[] = "/tmp/takes\x80\xdc/more";
-    const auto blob = RawBlob().string ("Quillon").count (2).string ("folder").count ((int) sizeof (path) + 1).bytes ({ 5 })
-                          .raw (path, sizeof (path)).string ("uiW").value (640).count (0).block();
+    const auto blob = RawBlob().string ("Quillon").count (2).string ("folder").count ((int) sizeof (path) + 1).bytes ({ 5 }).raw (path, sizeof (path)).string ("uiW").value (640).count (0).block();
     QuillonProcessor p;
     restoreState (p, blob);
     EXPECT_EQ (p.uiW.load(), 640);

@@ -17,12 +17,7 @@ TEST (LiveRestore, AbsurdValuesAreStoredAsTheyCameAndTheAudioKeepsFlowing)
         const char* key;
         juce::var value;
     };
-    const Case cases[] = { { "uiW", 1000000000 },  { "uiH", -1 },           { "fps", -5 },
-                           { "fps", 0 },           { "theme", 99 },         { "visualMode", -7 },
-                           { "inputMode", 99 },    { "duration", nan },     { "duration", 1.0e12 },
-                           { "duration", -30.0 },  { "duration", 0.0 },     { "keepMinutes", -1.0 },
-                           { "keepMinutes", nan }, { "bitDepth", 7 },       { "bitDepth", 0 },
-                           { "displayGain", nan }, { "viewSeconds", -1.0e300 }, { "viewSeconds", nan } };
+    const Case cases[] = { { "uiW", 1000000000 }, { "uiH", -1 }, { "fps", -5 }, { "fps", 0 }, { "theme", 99 }, { "visualMode", -7 }, { "inputMode", 99 }, { "duration", nan }, { "duration", 1.0e12 }, { "duration", -30.0 }, { "duration", 0.0 }, { "keepMinutes", -1.0 }, { "keepMinutes", nan }, { "bitDepth", 7 }, { "bitDepth", 0 }, { "displayGain", nan }, { "viewSeconds", -1.0e300 }, { "viewSeconds", nan } };
 
     QuillonProcessor p;
     p.prepareToPlay (48000.0, 256);
@@ -42,7 +37,7 @@ TEST (LiveRestore, AbsurdValuesAreStoredAsTheyCameAndTheAudioKeepsFlowing)
         // The value comes back exactly as it was stored (a NaN as a NaN).
         const auto saved = treeOf (saveState (p))[c.key];
         const bool same = c.value.isDouble() && std::isnan ((double) c.value) ? std::isnan ((double) saved)
-                                                                            : saved == c.value;
+                                                                              : saved == c.value;
         EXPECT_TRUE (same) << c.key << " = " << c.value.toString() << " saved as " << saved.toString();
         audio.waitForBlocks (4);
     }

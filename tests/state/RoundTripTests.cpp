@@ -62,14 +62,7 @@ TEST (StateRoundTrip, TheBlobHoldsTheSixteenKeysInOrderWithTheirTypes)
         const char* name;
         bool (juce::var::*is)() const noexcept;
     };
-    const Key keys[] = { { "folder", &juce::var::isString },       { "keepMinutes", &juce::var::isDouble },
-                         { "bitDepth", &juce::var::isInt },         { "viewSeconds", &juce::var::isDouble },
-                         { "uiW", &juce::var::isInt },              { "uiH", &juce::var::isInt },
-                         { "duration", &juce::var::isDouble },      { "muteOutput", &juce::var::isBool },
-                         { "capturePlayback", &juce::var::isBool }, { "autoTrim", &juce::var::isBool },
-                         { "inputMode", &juce::var::isInt },        { "fps", &juce::var::isInt },
-                         { "openGL", &juce::var::isBool },          { "theme", &juce::var::isInt },
-                         { "visualMode", &juce::var::isInt },       { "displayGain", &juce::var::isDouble } };
+    const Key keys[] = { { "folder", &juce::var::isString }, { "keepMinutes", &juce::var::isDouble }, { "bitDepth", &juce::var::isInt }, { "viewSeconds", &juce::var::isDouble }, { "uiW", &juce::var::isInt }, { "uiH", &juce::var::isInt }, { "duration", &juce::var::isDouble }, { "muteOutput", &juce::var::isBool }, { "capturePlayback", &juce::var::isBool }, { "autoTrim", &juce::var::isBool }, { "inputMode", &juce::var::isInt }, { "fps", &juce::var::isInt }, { "openGL", &juce::var::isBool }, { "theme", &juce::var::isInt }, { "visualMode", &juce::var::isInt }, { "displayGain", &juce::var::isDouble } };
 
     for (auto* p : { &fresh, &changed })
     {

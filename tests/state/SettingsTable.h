@@ -47,7 +47,7 @@ inline const std::array<SettingRow, 16>& settingRows()
 }
 
 // A "Quillon" tree of one column of the table.
-inline juce::ValueTree settingsTree (juce::var SettingRow::*column)
+inline juce::ValueTree settingsTree (juce::var SettingRow::* column)
 {
     juce::ValueTree tree ("Quillon");
     for (const auto& row : settingRows())

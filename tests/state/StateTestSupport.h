@@ -1,8 +1,8 @@
 #pragma once
 
-#include "support/MessagePump.h"
-#include "plugin/QuillonProcessor.h"
 #include "SettingsTable.h"
+#include "plugin/QuillonProcessor.h"
+#include "support/MessagePump.h"
 
 #include <ostream>
 

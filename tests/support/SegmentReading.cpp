@@ -11,8 +11,7 @@ juce::Array<juce::File> segmentFiles (const juce::File& folder)
     for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "Quillon*.wav", juce::File::findFiles))
         files.add (entry.getFile());
 
-    const auto key = [] (const juce::File& f)
-    {
+    const auto key = [] (const juce::File& f) {
         const auto stem = f.getFileNameWithoutExtension();
         const int bracket = stem.lastIndexOfChar ('(');
         if (bracket > 0 && stem.endsWithChar (')'))

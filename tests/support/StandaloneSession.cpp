@@ -5,8 +5,8 @@
 
 #include <csignal>
 #include <cstdio>
-#include <fstream>
 #include <fcntl.h>
+#include <fstream>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -122,11 +122,10 @@ JackServer::JackServer()
       // Synchronous mode: each cycle waits for every client to finish, so a client that a loaded
       // machine delays makes the cycle late instead of losing the cycle's audio (an xrun).
       server ({ "jackd", "-n", serverName, "--no-realtime", "--sync", "-d", "dummy", "-r", "48000", "-p", "256" },
-              juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (serverName + ".log")
-                  .getFullPathName().toStdString())
+              juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (serverName + ".log").getFullPathName().toStdString())
 {
     running = server.pid() > 0
-              && Process ({ "jack_wait", "-s", serverName, "-w", "-t", "10" }).waitForExit (15000) == 0;
+        && Process ({ "jack_wait", "-s", serverName, "-w", "-t", "10" }).waitForExit (15000) == 0;
 }
 
 juce::String JackServer::log() const
@@ -168,10 +167,12 @@ Window XConnection::windowOf (pid_t pid, const std::string& title) const
         unsigned long items = 0, after = 0;
         unsigned char* value = nullptr;
         if (XGetWindowProperty (display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
-                                &items, &after, &value) == Success && value != nullptr)
+                                &items, &after, &value)
+                == Success
+            && value != nullptr)
         {
             XWindowAttributes attributes;
-            if (items == 1 && (pid_t) *reinterpret_cast<unsigned long*> (value) == pid
+            if (items == 1 && (pid_t) * reinterpret_cast<unsigned long*> (value) == pid
                 && XGetWindowAttributes (display, children[i], &attributes) && attributes.map_state == IsViewable
                 && titleOf (children[i]) == title)
                 found = children[i];
@@ -192,7 +193,9 @@ std::string XConnection::titleOf (Window window) const
     unsigned char* value = nullptr;
     std::string title;
     if (XGetWindowProperty (display, window, XA_WM_NAME, 0, 256, False, AnyPropertyType, &type, &format, &items,
-                            &after, &value) == Success && value != nullptr)
+                            &after, &value)
+            == Success
+        && value != nullptr)
     {
         if (format == 8)
             title.assign (reinterpret_cast<const char*> (value), items);

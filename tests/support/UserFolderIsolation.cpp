@@ -6,7 +6,7 @@
 #include <system_error>
 
 #if defined(_WIN32)
-    #include <windows.h>
+#include <windows.h>
 #endif
 
 namespace quillon::test

@@ -99,8 +99,7 @@ TEST (WindowsFolders, TheTemporaryFolderFollowsTheShellAndClipsLandInItsQuillonC
         EXPECT_EQ (dragged[0].getParentDirectory(), temporary.getChildFile ("Quillon"));
         const auto content = readWithJuce (dragged[0]);
         ASSERT_TRUE (content.has_value());
-        EXPECT_TRUE (framesMatch (content->audio, 4000, [] (int k, int ch) { return signature (1000 + k, ch); },
-                                  1.0001f / 8388608.0f));
+        EXPECT_TRUE (framesMatch (content->audio, 4000, [] (int k, int ch) { return signature (1000 + k, ch); }, 1.0001f / 8388608.0f));
     }
     temporary.deleteRecursively();
 }
