@@ -8,8 +8,10 @@ root="$(cd "$(dirname "$0")/../.." && pwd)"
 export WINEPREFIX=${QUILLON_WINEPREFIX:-$root/build/wine-prefix}
 "$root/scripts/make-wine-prefix.sh" "$WINEPREFIX"
 
-# A first start: no settings file from an earlier run.
-rm -f "$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/Quillon.settings"
+# A first start: no settings file from an earlier run (the framework keeps it in a folder named
+# after the application).
+settings="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/Quillon/Quillon.settings"
+rm -f "$settings"
 
 log=$(mktemp)
 "$root/scripts/wine-run.sh" "$program" >"$log" 2>&1 </dev/null &
@@ -36,6 +38,9 @@ if [ -z "$drawn" ]; then
     echo "no drawn window titled Quillon appeared (last window: '$window', grey-level spread $spread)" >&2
     exit 1
 fi
+# The program writes its settings within a second of starting, where the first start above removed them.
+for _ in $(seq 20); do [ -f "$settings" ] && break; sleep 0.5; done
+[ -f "$settings" ] || { echo "no settings file at $settings" >&2; exit 1; }
 read -r width height < <(identify -format '%w %h\n' "$picture")
 echo "window $window: ${width}x${height}, grey-level spread $spread, picture $picture"
 [ "$width" -ge 400 ] && [ "$height" -ge 100 ] || { echo "the window is too small" >&2; exit 1; }
