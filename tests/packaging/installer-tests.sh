@@ -24,7 +24,7 @@ bundle="$drive/Program Files/Common Files/VST3/Quillon.vst3"
 shortcut="$drive/ProgramData/Microsoft/Windows/Start Menu/Programs/Quillon.lnk"
 user="$drive/users/$(id -un)"
 recording="$user/Music/Quillon/Quillon 2026-12-21 09-00-00.wav"
-settings="$user/AppData/Roaming/Quillon.settings"
+settings="$user/AppData/Roaming/Quillon/Quillon.settings"
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quillon'
 
 rm -rf "$work"

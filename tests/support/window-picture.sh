@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
 # Starts a program on the test's X display, waits for its window titled TITLE, takes a picture of
 # it, checks that something was drawn and that the window has a usable size, then stops the
-# program (SIGTERM).
-#   window-picture.sh TITLE PICTURE.png COMMAND [ARG...]
+# program (SIGTERM). With --wait-for, the program must also have written FILE by then (it gets up
+# to ten seconds more).
+#   window-picture.sh [--wait-for FILE] TITLE PICTURE.png COMMAND [ARG...]
 set -euo pipefail
+wait_for=""
+if [ "$1" = "--wait-for" ]; then
+    wait_for=$2
+    shift 2
+fi
 title=$1 picture=$2
 shift 2
 
@@ -32,6 +38,10 @@ if [ -z "$drawn" ]; then
     cat "$log" >&2
     echo "no drawn window titled $title appeared (last window: '$window', grey-level spread $spread)" >&2
     exit 1
+fi
+if [ -n "$wait_for" ]; then
+    for _ in $(seq 20); do [ -f "$wait_for" ] && break; sleep 0.5; done
+    [ -f "$wait_for" ] || { echo "no file $wait_for" >&2; exit 1; }
 fi
 read -r width height < <(identify -format '%w %h\n' "$picture")
 echo "window $window: ${width}x${height}, grey-level spread $spread, picture $picture"

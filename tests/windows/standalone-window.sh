@@ -8,7 +8,10 @@ root="$(cd "$(dirname "$0")/../.." && pwd)"
 export WINEPREFIX=${QUILLON_WINEPREFIX:-$root/build/wine-prefix}
 "$root/scripts/make-wine-prefix.sh" "$WINEPREFIX"
 
-# A first start: no settings file from an earlier run.
-rm -f "$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/Quillon.settings"
+# A first start: no settings file from an earlier run (the framework keeps it in a folder named
+# after the application). The program writes it within a second of starting.
+settings="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/Quillon/Quillon.settings"
+rm -f "$settings"
 
-exec "$root/tests/support/window-picture.sh" Quillon "$picture" "$root/scripts/wine-run.sh" "$program"
+exec "$root/tests/support/window-picture.sh" --wait-for "$settings" Quillon "$picture" \
+    "$root/scripts/wine-run.sh" "$program"
