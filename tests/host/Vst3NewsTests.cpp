@@ -26,7 +26,7 @@ double millisecondsFor (Step&& step)
 
 // Waiting for the stalled request costs seconds (the rest of the 5 s connect time-out); the
 // bound leaves room for a busy machine.
-constexpr double boundMs = 400.0;
+constexpr double boundMs = 750.0;
 } // namespace
 
 TEST (Vst3News, ClosingTheEditorAndUnloadingWhileTheNewsRequestIsStalledReturnAtOnce)

@@ -22,9 +22,20 @@ double millisecondsToDestroy (std::unique_ptr<orvane::NewsFeed>& feed)
     return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
 }
 
-// Waiting for the stalled request costs seconds (up to the 5 s connect time-out); a cancel that
-// wakes it costs a few milliseconds. The bound leaves room for a busy machine.
-constexpr double destroyBoundMs = 400.0;
+// Waiting for the stalled request costs seconds (up to the 5 s connect time-out). The cancel wakes
+// it at once, but may land in a step of the network library that runs on the processor: reading
+// the certificate store as the TLS handshake starts takes tens of milliseconds, and many times
+// that under a sanitizer. The bounds leave room for a busy machine.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer)
+#define QUILLON_SANITIZED 1
+#endif
+#endif
+#ifdef QUILLON_SANITIZED
+constexpr double destroyBoundMs = 2500.0;
+#else
+constexpr double destroyBoundMs = 750.0;
+#endif
 } // namespace
 
 TEST_F (NewsTest, DestroyingTheFeedWhileTheServiceNeverAnswersReturnsAtOnce)
