@@ -1,9 +1,12 @@
-// One full paint of the 1600 x 120 strip with the software renderer, over a 15-minute and a
-// 30-second loop at 48 kHz, beside the framework's AudioThumbnail drawing the same audio at the
-// same size. "frameBudget60" is the share of a 60 fps frame (16.7 ms) one paint takes. The strip
-// is painted from two signals: music-like hits, whose columns on a 30-second loop are mostly
-// short, and a steady tone with noise, which fills every column of either loop.
-#include "editor/ColumnScan.h"
+// The 1600 x 120 strip painted frame after frame with the software renderer while audio keeps
+// arriving, beside the framework's AudioThumbnail drawing the same audio at the same size.
+//
+// Each iteration is one frame at 60 fps: 800 new frames of the signal reach both the processor
+// (through processBlock, so the record line advances and new columns arrive) and the thumbnail
+// (at the same loop index), then the strip paints and the thumbnail draws. Only the paint and the
+// draw are timed, in alternating batches of eight frames in the same run, and "vsThumbnail" is
+// the ratio of their total times. The signals continue where they stand: the audio that arrives is always the audio
+// the loop holds next. "frameBudget60" is the share of a 60 fps frame one paint takes.
 #include "editor/QuillonEditor.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -14,167 +17,159 @@
 #include <cmath>
 #include <map>
 #include <memory>
-#include <utility>
+#include <tuple>
 
 namespace
 {
 constexpr double rate = 48000.0;
 constexpr int width = 1600, height = 120;
+constexpr int framesPerPaint = 800; // 60 fps at 48 kHz
+constexpr int batch = 8;            // frames per timed batch of either side
 
 enum Signal
 {
-    hits,       // a decaying tone every half second over a little noise
+    music,      // a decaying hit every half second over a little noise, with a silent bar every 4 s
     steadyTone, // a tone of constant level over noise
 };
 
 float sampleAt (juce::int64 frame, int channel, Signal signal)
 {
     const double t = (double) frame / rate;
-    const double envelope = signal == hits ? std::exp (-6.0 * std::fmod (t, 0.5)) : 1.0;
-    const double tone = std::sin (juce::MathConstants<double>::twoPi * (110.0 + 55.0 * channel) * t) * envelope;
-    const auto noise = (float) ((frame * 1103515245 + 12345) & 0xffff) / 65536.0f - 0.5f;
-    return (float) (0.6 * tone) + (signal == hits ? 0.05f : 0.2f) * noise;
+    const auto noise = (float) (((frame + 7919 * channel) * 1103515245 + 12345) & 0xffff) / 65536.0f - 0.5f;
+    const double tone = std::sin (juce::MathConstants<double>::twoPi * (110.0 + 55.0 * channel) * t);
+    if (signal == steadyTone)
+        return (float) (0.6 * tone) + 0.2f * noise;
+
+    if (std::fmod (t, 4.0) >= 3.0) // one bar of silence in four
+        return 0.0f;
+    const double sinceHit = std::fmod (t, 0.5);
+    const double accent = std::fmod (t, 2.0) < 0.5 ? 1.0 : 0.55;
+    return (float) (0.9 * accent * tone * std::exp (-9.0 * sinceHit)) + 0.03f * noise;
 }
 
-juce::AudioBuffer<float> blockFrom (juce::int64 first, int n, Signal signal = hits)
+void fill (juce::AudioBuffer<float>& block, juce::int64 first, Signal signal)
 {
-    juce::AudioBuffer<float> block (2, n);
     for (int ch = 0; ch < 2; ++ch)
-        for (int k = 0; k < n; ++k)
+        for (int k = 0; k < block.getNumSamples(); ++k)
             block.setSample (ch, k, sampleAt (first + k, ch, signal));
-    return block;
 }
 
-// A processor whose loop of `seconds` is filled once and wrapped a little, an editor on it, and
-// a thumbnail of the same audio.
+// A processor whose loop of `seconds` has filled once and wrapped a little, an editor on it, and
+// a thumbnail holding the same loop in the same order (loop index 0 at the left).
 struct Scene
 {
-    Scene (double seconds, Signal signal)
-        : thumbnail (256, formats, cache)
+    Scene (double seconds, Signal s)
+        : signal (s), thumbnail (256, formats, cache)
     {
         processor.prepareToPlay (rate, 4096);
         processor.setDuration (seconds);
         processor.uiW = width;
         processor.uiH = height;
         editor = std::make_unique<QuillonEditor> (processor);
+        editor->stopTimer(); // the benchmark paints; no message loop runs
 
-        const auto length = (juce::int64) quillon::snapshotOf (processor).length;
+        length = quillon::snapshotOf (processor).length;
         thumbnail.reset (2, rate, length);
-        juce::MidiBuffer midi;
+        juce::AudioBuffer<float> block (2, 4096);
         for (juce::int64 done = 0; done < length + length / 3;)
         {
             const int n = (int) juce::jmin ((juce::int64) 4096, length + length / 3 - done);
-            auto block = blockFrom (done, n, signal);
-            if (done < length)
-                thumbnail.addBlock (done, block, 0, juce::jmin (n, (int) (length - done)));
-            processor.processBlock (block, midi);
+            block.setSize (2, n, false, false, true);
+            feed (block);
             done += n;
         }
     }
 
+    // The next stretch of the signal into both, at the loop index it lands on.
+    void feed (juce::AudioBuffer<float>& block)
+    {
+        const juce::int64 position = processor.writePosition.load();
+        fill (block, position, signal);
+        const int index = (int) (position % length);
+        const int first = juce::jmin (block.getNumSamples(), (int) length - index);
+        thumbnail.addBlock (index, block, 0, first);
+        if (first < block.getNumSamples())
+            thumbnail.addBlock (0, block, first, block.getNumSamples() - first);
+        juce::MidiBuffer midi;
+        processor.processBlock (block, midi);
+    }
+
+    const Signal signal;
     QuillonProcessor processor;
     std::unique_ptr<QuillonEditor> editor;
+    juce::int64 length = 0;
     juce::AudioFormatManager formats;
     juce::AudioThumbnailCache cache { 1 };
     juce::AudioThumbnail thumbnail;
     juce::Image image { juce::Image::ARGB, width, height, true, juce::SoftwareImageType() };
+    juce::AudioBuffer<float> block { 2, framesPerPaint };
 };
 
-Scene& scene (double seconds, Signal signal = hits)
+Scene& scene (double seconds, Signal signal)
 {
-    static std::map<std::pair<double, Signal>, std::unique_ptr<Scene>> scenes;
+    static std::map<std::tuple<double, Signal>, std::unique_ptr<Scene>> scenes;
     auto& s = scenes[{ seconds, signal }];
     if (s == nullptr)
         s = std::make_unique<Scene> (seconds, signal);
     return *s;
 }
 
-// Measures the timed loop itself, so the share comes out as a plain fraction of 1/60 s.
-struct FrameBudget
-{
-    explicit FrameBudget (benchmark::State& s) : state (s) {}
-    ~FrameBudget()
-    {
-        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-        if (state.iterations() > 0)
-            state.counters["frameBudget60"] = elapsed.count() / (double) state.iterations() * 60.0;
-    }
+using Clock = std::chrono::steady_clock;
 
-    benchmark::State& state;
-    const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
-};
-
-void StripPaint (benchmark::State& state)
+void StripFrame (benchmark::State& state)
 {
+    const bool mono = state.range (1) != 0;
     auto& s = scene ((double) state.range (0), (Signal) state.range (2));
-    s.processor.visualMode = (int) state.range (1);
-    const FrameBudget budget (state);
-    for (auto _ : state)
-    {
-        juce::Graphics g (s.image);
-        s.editor->paint (g);
-    }
-}
+    s.processor.visualMode = mono ? 1 : 0;
+    const double seconds = (double) s.length / rate;
 
-// The storage-reading part of a paint alone: one entry per column from the peak blocks.
-void ColumnScan (benchmark::State& state)
-{
-    auto& s = scene ((double) state.range (0));
-    auto& p = s.processor;
-    std::vector<float> top (width), bottom (width), top2 (width), bottom2 (width);
-    const int length = quillon::snapshotOf (p).length;
-    const ViewMapping map { 0.0, (double) length, length, width };
-    const FrameBudget budget (state);
+    double stripTime = 0.0, thumbnailTime = 0.0;
+    juce::int64 frames = 0;
     for (auto _ : state)
     {
-        const quillon::LoopAccess loop (p);
-        benchmark::DoNotOptimize (scanColumns (loop.columns(), map, false, { top.data(), bottom.data(), top2.data(), bottom2.data() }));
-    }
-}
+        std::chrono::duration<double> painting {};
+        for (int f = 0; f < batch; ++f)
+        {
+            s.feed (s.block);
+            const auto t0 = Clock::now();
+            juce::Graphics g (s.image);
+            s.editor->paint (g);
+            painting += Clock::now() - t0;
+        }
 
-// The thumbnail as a live recording needs it: a block of new audio arrives before every frame,
-// so it redraws from its own levels each time.
-void ThumbnailDrawLive (benchmark::State& state)
-{
-    auto& s = scene ((double) state.range (0));
-    const auto length = s.thumbnail.getNumSamplesFinished();
-    const auto block = blockFrom (0, 512);
-    juce::int64 position = 0;
-    const FrameBudget budget (state);
-    for (auto _ : state)
-    {
-        s.thumbnail.addBlock (position, block, 0, 512);
-        position = (position + 512) % (length - 512);
-        juce::Graphics g (s.image);
-        g.fillAll (juce::Colours::black);
-        g.setColour (juce::Colours::white);
-        s.thumbnail.drawChannels (g, { 0, 0, width, height }, 0.0, (double) length / rate, 1.0f);
-    }
-}
+        std::chrono::duration<double> drawing {};
+        for (int f = 0; f < batch; ++f)
+        {
+            s.feed (s.block);
+            const auto t0 = Clock::now();
+            juce::Graphics g (s.image);
+            g.fillAll (juce::Colours::black);
+            g.setColour (juce::Colours::white);
+            if (mono)
+                s.thumbnail.drawChannel (g, { 0, 0, width, height }, 0.0, seconds, 0, 1.0f);
+            else
+                s.thumbnail.drawChannels (g, { 0, 0, width, height }, 0.0, seconds, 1.0f);
+            drawing += Clock::now() - t0;
+        }
 
-// The thumbnail redrawing unchanged audio from its cached per-pixel levels.
-void ThumbnailDrawCached (benchmark::State& state)
-{
-    auto& s = scene ((double) state.range (0));
-    const auto seconds = (double) s.thumbnail.getNumSamplesFinished() / rate;
-    const FrameBudget budget (state);
-    for (auto _ : state)
+        stripTime += painting.count();
+        thumbnailTime += drawing.count();
+        frames += batch;
+    }
+
+    if (frames > 0)
     {
-        juce::Graphics g (s.image);
-        g.fillAll (juce::Colours::black);
-        g.setColour (juce::Colours::white);
-        s.thumbnail.drawChannels (g, { 0, 0, width, height }, 0.0, seconds, 1.0f);
+        state.counters["vsThumbnail"] = stripTime / thumbnailTime;
+        state.counters["thumbnailMs"] = thumbnailTime / (double) frames * 1000.0;
+        state.counters["frameBudget60"] = stripTime / (double) frames * 60.0;
     }
 }
 } // namespace
 
-// The shimmer band shows during 2.4 s of every 4 s: a paint is averaged over whole cycles.
+// Every 4 s the shimmer band shows for 2.4 s: each case runs for two whole cycles of the clock.
+// The time per iteration is both sides' batches and the feeding; the counters hold the result.
 // clang-format off
-BENCHMARK (StripPaint)->ArgNames ({ "seconds", "mono", "steadyTone" })
-    ->Args ({ 900, 1, hits })->Args ({ 30, 1, hits })->Args ({ 900, 0, hits })
-    ->Args ({ 900, 1, steadyTone })->Args ({ 30, 1, steadyTone })->Args ({ 900, 0, steadyTone })
-    ->MinTime (8.0)->Unit (benchmark::kMillisecond);
+BENCHMARK (StripFrame)->ArgNames ({ "seconds", "mono", "steadyTone" })
+    ->ArgsProduct ({ { 30, 300, 900 }, { 1, 0 }, { music, steadyTone } })
+    ->UseRealTime()->MinTime (8.0)->Unit (benchmark::kMillisecond);
 // clang-format on
-BENCHMARK (ColumnScan)->ArgName ("seconds")->Arg (900)->Arg (30)->Unit (benchmark::kMillisecond);
-BENCHMARK (ThumbnailDrawLive)->ArgName ("seconds")->Arg (900)->Arg (30)->MinTime (2.0)->Unit (benchmark::kMillisecond);
-BENCHMARK (ThumbnailDrawCached)->ArgName ("seconds")->Arg (900)->MinTime (2.0)->Unit (benchmark::kMillisecond);

@@ -68,7 +68,8 @@ void QuillonProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     // The loop is rebuilt on the message thread, where setDuration may take the callback lock and
     // an open editor can take on the restored window settings.
-    const double seconds = settingAsDouble (state.getProperty (settings::duration.key, settings::duration.loadDefault));
+    const double seconds = usableDuration (
+        settingAsDouble (state.getProperty (settings::duration.key, settings::duration.loadDefault)));
     restoredDuration.store (seconds);
     ++pendingRestores;
     const bool posted = juce::MessageManager::callAsync ([link = messageThreadLink, seconds] {
