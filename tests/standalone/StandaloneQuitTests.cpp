@@ -55,7 +55,7 @@ TEST (StandaloneQuit, AStalledNewsRequestDoesNotDelayClosingOrTerminating)
     XConnection x;
     ASSERT_TRUE (x.isOpen()) << "no X display";
     const JackServer jack;
-    ASSERT_TRUE (jack.isRunning());
+    ASSERT_TRUE (jack.isRunning()) << jack.whyNotRunning();
     seedWrapperSettings (false);
 
     for (const auto quit : { Quit::closeWindow, Quit::terminate })
