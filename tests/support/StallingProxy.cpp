@@ -1,9 +1,5 @@
 #include "support/StallingProxy.h"
 
-#include <arpa/inet.h>
-#include <cstdlib>
-#include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -12,47 +8,20 @@ namespace quillon::test
 {
 namespace
 {
-void check (bool ok)
-{
-    if (! ok)
-        std::abort(); // a proxy that cannot listen makes every result meaningless
-}
-
 constexpr int trickleMs = 50;
 } // namespace
 
-StallingProxy::StallingProxy (Stall kind) : stall (kind)
+// A backlog of 0 holds one connection; once it and a second one are queued, the kernel drops
+// further handshakes and a client's connect waits.
+StallingProxy::StallingProxy (Stall kind) : stall (kind), listener (stall == Stall::neverAccepts ? 0 : 16)
 {
-    listener = socket (AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    check (listener >= 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
-    check (bind (listener, reinterpret_cast<sockaddr*> (&address), sizeof (address)) == 0);
-    // A backlog of 0 holds one connection; once it and a second one are queued, the kernel drops
-    // further handshakes and the client's connect waits.
-    check (listen (listener, stall == Stall::neverAccepts ? 0 : 16) == 0);
-    socklen_t length = sizeof (address);
-    check (getsockname (listener, reinterpret_cast<sockaddr*> (&address), &length) == 0);
-    port = ntohs (address.sin_port);
-
     if (stall == Stall::neverAccepts)
     {
         for (int i = 0; i < 2; ++i)
-        {
-            const int filler = socket (AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-            check (filler >= 0);
-            connect (filler, reinterpret_cast<sockaddr*> (&address), sizeof (address));
-            backlogFillers.push_back (filler);
-        }
+            backlogFillers.push_back (listener.connectToIt());
         usleep (50000); // the handshakes complete on loopback at once
         return;
     }
-
-    int pipeEnds[2];
-    check (pipe2 (pipeEnds, O_CLOEXEC) == 0);
-    wakeRead = pipeEnds[0];
-    wakeWrite = pipeEnds[1];
     thread = std::thread ([this] { run(); });
 }
 
@@ -60,22 +29,18 @@ StallingProxy::~StallingProxy()
 {
     if (thread.joinable())
     {
-        const char stop = 1;
-        check (write (wakeWrite, &stop, 1) == 1);
+        listener.stop();
         thread.join();
-        close (wakeRead);
-        close (wakeWrite);
     }
     for (const auto& client : clients)
         close (client.fd);
     for (const int filler : backlogFillers)
         close (filler);
-    close (listener);
 }
 
 std::string StallingProxy::address() const
 {
-    return "http://127.0.0.1:" + std::to_string (port);
+    return "http://127.0.0.1:" + std::to_string (listener.port());
 }
 
 std::vector<std::string> StallingProxy::requestLines() const
@@ -104,7 +69,7 @@ void StallingProxy::run()
 {
     for (;;)
     {
-        std::vector<pollfd> fds { { wakeRead, POLLIN, 0 }, { listener, POLLIN, 0 } };
+        std::vector<pollfd> fds { { listener.stopSignal(), POLLIN, 0 }, { listener.fd(), POLLIN, 0 } };
         for (const auto& client : clients)
             fds.push_back ({ client.fd, (short) (client.gone ? 0 : POLLIN), 0 });
         poll (fds.data(), (nfds_t) fds.size(), stall == Stall::trickles ? trickleMs : -1);
@@ -112,7 +77,7 @@ void StallingProxy::run()
             return;
         if ((fds[1].revents & POLLIN) != 0)
         {
-            const int fd = accept4 (listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            const int fd = accept4 (listener.fd(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
             if (fd >= 0)
                 clients.push_back ({ fd, {} });
         }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/LoopbackListener.h"
+
 #include <mutex>
 #include <string>
 #include <thread>
@@ -46,7 +48,7 @@ private:
     void serve (Client& client);
 
     const Stall stall;
-    int listener = -1, wakeRead = -1, wakeWrite = -1, port = 0;
+    LoopbackListener listener;
     std::vector<int> backlogFillers; // our own connections that fill the backlog of neverAccepts
     std::vector<Client> clients;
     std::thread thread;
