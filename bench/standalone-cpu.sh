@@ -2,10 +2,11 @@
 # The standalone application's CPU with its window open, against the plainest framework
 # application repainting a component of the editor's size at the same rate (bench_minimal_repaint_app),
 # measured in one run: a private X server, a JACK dummy server at 48 kHz with a client playing a
-# drum-and-bass pattern into the standalone's input, then for each frame rate (30, 60), loop
-# length (30 s, 15 min) and view (stereo, mono) the standalone and the baseline one after the
-# other. CPU time (user + system, every thread) per minute comes from /proc/PID/stat over the
-# measured seconds, after a settling time. Prints one line per case with the ratio.
+# drum-and-bass pattern into every standalone's input, one standalone per frame rate (30, 60),
+# loop length (30 s, 15 min) and view (stereo, mono), and the baseline at each frame rate, all
+# running at once. CPU time (user + system, every thread) per minute comes from /proc/PID/stat
+# over the measured seconds, after a settling time (QUILLON_CPU_SETTLE seconds, default 35: the
+# 30-s loops full and wrapping; 905 fills the 15-min loops too). One line per case with its ratio.
 # Usage: bench/standalone-cpu.sh [seconds measured per run, default 20] [build dir, default build/release]
 # It starts a JACK server of its own (JACK holds a few at once per machine) and wants a quiet
 # machine. Not run by the tests or CI.
@@ -24,7 +25,6 @@ fi
 app=${QUILLON_STANDALONE:-$root/$build/Quillon_artefacts/Release/Standalone/Quillon}
 baseline=$root/$build/bench/bench_minimal_repaint_app
 [ -x "$app" ] && [ -x "$baseline" ] || { echo "build Quillon_Standalone and bench_minimal_repaint_app first" >&2; exit 1; }
-settle=5
 work=$(mktemp -d /tmp/quillon-cpu-XXXXXX)
 pids=()
 cleanup() {
@@ -51,25 +51,11 @@ ticks=$(getconf CLK_TCK)
 # Clock ticks of user and system time the process has used (fields 14 and 15 of its stat line).
 cpu_ticks() { awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$1/stat"; }
 
-# Seconds of CPU per minute of wall time over the measured stretch of process $1.
-measure() {
-    local pid=$1
-    sleep "$settle"
-    local t0 c0 t1 c1
-    t0=$(date +%s.%N)
-    c0=$(cpu_ticks "$pid")
-    sleep "$seconds"
-    c1=$(cpu_ticks "$pid")
-    t1=$(date +%s.%N)
-    awk -v c="$((c1 - c0))" -v k="$ticks" -v t0="$t0" -v t1="$t1" 'BEGIN { print c / k * 60 / (t1 - t0) }'
-}
-
-standalone() {
-    local fps=$1 duration=$2 view=$3
-    local home="$work/home-$fps-$duration-$view"
+# A scratch home whose settings file holds the JACK device with its input live and a saved state
+# with the frame rate, the loop length and the view (every other setting takes its default).
+make_home() {
+    local home=$1 fps=$2 duration=$3 view=$4
     mkdir -p "$home/.config"
-    # The JACK device with its input live, and a saved state holding the frame rate, the loop
-    # length and the view (every other setting takes its default).
     python3 - "$fps" "$duration" "$view" >"$home/.config/Quillon.settings" <<'PY'
 import struct, sys
 fps, duration, view = int(sys.argv[1]), float(sys.argv[2]), int(sys.argv[3])
@@ -98,45 +84,65 @@ print('  <VALUE name="shouldMuteInput" val="0"/>')
 print('  <VALUE name="filterState" val="%s"/>' % encoded)
 print('</PROPERTIES>')
 PY
-    HOME="$home" XDG_CONFIG_HOME="$home/.config" "$app" >"$work/app.log" 2>&1 &
-    local pid=$!
-    pids+=($pid)
-    local port=""
-    for _ in $(seq 150); do
-        port=$(jack_lsp 2>/dev/null | grep -m1 '^Quillon:in_1$' || true)
-        [ -n "$port" ] && break
-        sleep 0.1
-    done
-    [ -n "$port" ] || { cat "$work/app.log" >&2; echo "the application opened no JACK input" >&2; exit 1; }
-    jack_connect QuillonSignal:out_1 Quillon:in_1
-    jack_connect QuillonSignal:out_2 Quillon:in_2
-    timeout 30 xdotool search --sync --onlyvisible --pid "$pid" >/dev/null
-    measure "$pid"
-    kill "$pid"
-    wait "$pid" 2>/dev/null || true
-    unset 'pids[${#pids[@]}-1]'
 }
 
-minimal() {
-    local fps=$1
-    "$baseline" "$fps" 1600 120 >/dev/null 2>&1 &
-    local pid=$!
-    pids+=($pid)
-    timeout 30 xdotool search --sync --onlyvisible --pid "$pid" >/dev/null
-    measure "$pid"
-    kill "$pid"
-    wait "$pid" 2>/dev/null || true
-    unset 'pids[${#pids[@]}-1]'
-}
-
-printf '%-4s %-8s %-7s %14s %14s %7s\n' fps loop view "standalone s/min" "minimal s/min" ratio
+# Every case runs at the same time, each standalone with a home of its own, beside one baseline
+# per frame rate, so all of them are measured over the same stretch of the same machine.
+cases=()
+declare -A pid_of
 for fps in 30 60; do
     for duration in 30 900; do
         for view in 0 1; do
-            a=$(standalone "$fps" "$duration" "$view")
-            b=$(minimal "$fps")
-            printf '%-4s %-8s %-7s %14.2f %14.2f %7.2f\n' "$fps" "${duration}s" \
-                "$([ "$view" = 0 ] && echo stereo || echo mono)" "$a" "$b" "$(awk -v a="$a" -v b="$b" 'BEGIN { print a / b }')"
+            name="$fps-$duration-$view"
+            make_home "$work/home-$name" "$fps" "$duration" "$view"
+            HOME="$work/home-$name" XDG_CONFIG_HOME="$work/home-$name/.config" "$app" >"$work/app-$name.log" 2>&1 &
+            pid_of[$name]=$!
+            pids+=($!)
+            cases+=("$name")
         done
     done
+done
+for fps in 30 60; do
+    "$baseline" "$fps" 1600 120 >/dev/null 2>&1 &
+    pid_of[minimal-$fps]=$!
+    pids+=($!)
+done
+
+# Windows come and go while the applications start (a search can hit one that just went).
+has_window() { { xdotool search --onlyvisible --pid "$1" 2>/dev/null || true; } | grep -q .; }
+for name in "${cases[@]}" minimal-30 minimal-60; do
+    for _ in $(seq 600); do has_window "${pid_of[$name]}" && break; sleep 0.1; done
+    has_window "${pid_of[$name]}" || { echo "no window for $name" >&2; exit 1; }
+done
+# Each standalone opens its own JACK client (Quillon, Quillon-01, ...): the signal goes to all.
+for _ in $(seq 300); do
+    [ "$(jack_lsp 2>/dev/null | grep -cE '^Quillon[^:]*:in_1$')" -ge "${#cases[@]}" ] && break
+    sleep 0.1
+done
+inputs=$(jack_lsp 2>/dev/null | grep -E '^Quillon[^:]*:in_[12]$' || true)
+[ "$(grep -c . <<<"$inputs")" -ge $((2 * ${#cases[@]})) ] || { echo "not every standalone opened its JACK input" >&2; exit 1; }
+for port in $inputs; do
+    jack_connect "QuillonSignal:out_${port##*_}" "$port"
+done
+
+# The 30-s loops have filled and wrapped by then; QUILLON_CPU_SETTLE=905 fills the 15-min ones.
+sleep "${QUILLON_CPU_SETTLE:-35}"
+declare -A before
+for name in "${cases[@]}" minimal-30 minimal-60; do before[$name]=$(cpu_ticks "${pid_of[$name]}"); done
+t0=$(date +%s.%N)
+sleep "$seconds"
+t1=$(date +%s.%N)
+declare -A perMinute
+for name in "${cases[@]}" minimal-30 minimal-60; do
+    perMinute[$name]=$(awk -v c="$(($(cpu_ticks "${pid_of[$name]}") - before[$name]))" -v k="$ticks" \
+        -v t0="$t0" -v t1="$t1" 'BEGIN { print c / k * 60 / (t1 - t0) }')
+done
+
+printf '%-4s %-6s %-7s %17s %14s %7s\n' fps loop view "standalone s/min" "minimal s/min" ratio
+for name in "${cases[@]}"; do
+    IFS=- read -r fps duration view <<<"$name"
+    a=${perMinute[$name]}
+    b=${perMinute[minimal-$fps]}
+    printf '%-4s %-6s %-7s %17.2f %14.2f %7.2f\n' "$fps" "${duration}s" \
+        "$([ "$view" = 0 ] && echo stereo || echo mono)" "$a" "$b" "$(awk -v a="$a" -v b="$b" 'BEGIN { print a / b }')"
 done
