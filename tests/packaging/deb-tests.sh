@@ -48,7 +48,7 @@ contents)
     [ "$(echo "$binaries" | wc -l)" -eq 3 ] || fail "expected three binaries, found: $binaries"
     for binary in $binaries; do
         file="$tree/$binary"
-        readelf -S "$file" | grep -qE '\.symtab|\.debug_' && fail "$binary is not stripped"
+        if grep -qE '\.symtab|\.debug_' <<<"$(readelf -S "$file")"; then fail "$binary is not stripped"; fi
         build_id=$(readelf -n "$file" | sed -n 's/^ *Build ID: //p')
         debug_file="$debug/usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug"
         [ -f "$debug_file" ] || fail "no debug file for $binary (build id $build_id)"
@@ -115,7 +115,7 @@ install)
 
     "${dpkg_root[@]}" --purge quillon >/dev/null
     for path in $installed; do
-        [ -e "$scratch$path" ] && fail "$path is left after removal"
+        [ ! -e "$scratch$path" ] || fail "$path is left after removal"
     done
     [ "$(cd "$home" && find . -type f -exec md5sum {} + | sort)" = "$user_files" ] || fail "the user's files changed"
     left=$(cd "$scratch" && find . -path ./var -prune -o -path ./home -prune -o -mindepth 1 -print)
