@@ -16,7 +16,8 @@ changelog_version=$(dpkg-parsechangelog -l "$here/changelog" -S Version)
     echo "packaging/debian/changelog starts with $changelog_version, the project is $version: add an entry" >&2
     exit 1
 }
-export SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l "$here/changelog" -S Timestamp)
+SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l "$here/changelog" -S Timestamp)
+export SOURCE_DATE_EPOCH
 release_date=$(date -u -d "@$SOURCE_DATE_EPOCH" +%Y-%m-%d)
 
 work="$out/deb-work"

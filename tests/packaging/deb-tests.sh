@@ -103,14 +103,14 @@ install)
                                  sed 's/ *%[fFuUdDnNickvm]//g')
     # A server name no one runs: the application finds no JACK server and starts none.
     JACK_DEFAULT_SERVER=quillon-package-test-none PATH="$scratch/usr/bin:$PATH" HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_MUSIC_DIR="$home/Music" \
-        "$root_dir/tests/support/window-picture.sh" Quillon "$work/standalone.png" "${exec_line[@]}" ||
+        "$root_dir/tests/support/window-picture.sh" --wait-for "$home/.config/Quillon.settings" \
+        Quillon "$work/standalone.png" "${exec_line[@]}" ||
         fail "the standalone did not start from its desktop entry"
     cp "$work/standalone.png" "$(dirname "$work")/deb-standalone.png"
 
-    # What a user made while it was installed.
-    mkdir -p "$home/Music/Quillon" "$home/.config"
+    # What a user made while it was installed: the settings the application wrote, a recording.
+    mkdir -p "$home/Music/Quillon"
     echo recording > "$home/Music/Quillon/Quillon 2026-12-21 09-00-00.wav"
-    [ -f "$home/.config/Quillon.settings" ] || echo '<?xml version="1.0"?><PROPERTIES/>' > "$home/.config/Quillon.settings"
     user_files=$(cd "$home" && find . -type f -exec md5sum {} + | sort)
 
     "${dpkg_root[@]}" --purge quillon >/dev/null

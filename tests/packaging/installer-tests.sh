@@ -94,10 +94,10 @@ QUILLON_VST3_BUNDLE='C:\Program Files\Common Files\VST3\Quillon.vst3' \
     fail "the installed program shows no window"
 cp "$work/standalone.png" "$(dirname "$work")/installed-standalone.png"
 
-# What a user made meanwhile, and a file an older version left in its bundle.
-mkdir -p "$(dirname "$recording")" "$(dirname "$settings")"
+# What a user made meanwhile (the settings the program wrote, a recording), and a file an older
+# version left in its bundle.
+mkdir -p "$(dirname "$recording")"
 echo recording > "$recording"
-[ -f "$settings" ] || echo '<?xml version="1.0"?><PROPERTIES/>' > "$settings"
 user_files=$(md5sum "$recording" "$settings")
 echo old > "$bundle/Contents/x86_64-win/old-version.txt"
 
