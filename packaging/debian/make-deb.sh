@@ -112,6 +112,8 @@ fill_control "$pkg" "$here/control.in"
 fill_control "$dbg" "$here/dbgsym-control.in"
 
 mkdir -p "$out"
+# Only this version's packages stay in the folder (the tests take the ones they find).
+rm -f "$out"/quillon_*_amd64.deb "$out"/quillon-dbgsym_*_amd64.deb
 dpkg-deb --root-owner-group -Zxz --build "$pkg" "$out/quillon_${version}_amd64.deb"
 dpkg-deb --root-owner-group -Zxz --build "$dbg" "$out/quillon-dbgsym_${version}_amd64.deb"
 rm -rf "$work"
