@@ -125,6 +125,9 @@ private:
                    float laneTop, float laneHeight, int count);
     // Sets a stored size, held to the resize limits, keeping the position.
     void setStoredSize (int width, int height);
+    // Set while the editor sizes itself (when it opens, and to a restored size): such a resize is
+    // stored without telling the host of a change.
+    bool sizingItself = true;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuillonEditor)
 };
