@@ -4,6 +4,7 @@
 #include "editor/StripCache.h"
 #include "editor/ViewMapping.h"
 #include "export/ClipDrag.h"
+#include "export/ClipInProgress.h"
 #include "news/NewsDot.h"
 #include "plugin/LoopAccess.h"
 #include "plugin/QuillonProcessor.h"
@@ -60,7 +61,9 @@ public:
     // Scales the visible span by factor (below 1 zooms in) around pixel x, which keeps showing the
     // same loop position. The span stays between a quarter of a second and the whole loop.
     void zoomAt (double factor, float x);
-    // Writes what the loop holds under the selection to a clip file and hands it to clipDrag.
+    // Starts writing what the loop holds under the selection to a clip file and hands the file to
+    // clipDrag: at once where the drag names the file only after the release (which waits for the
+    // clip to be complete), otherwise on the first drag of the press that finds it complete.
     void exportSelection();
 
     // Shows the settings menu at the mouse pointer and returns at once (right button).
@@ -95,6 +98,7 @@ public:
         float scrollStartX = 0.0f;       // mouse x and left edge when a middle-button scroll began
         double scrollStartView = 0.0;
         bool clipExported = false; // this press has exported its one clip
+        bool clipHandedOff = false; // and handed it to clipDrag
     };
     Press press;
 
@@ -103,6 +107,10 @@ public:
 
     // Where a finished clip goes: the system's drag out of this editor.
     quillon::ClipDrag clipDrag = quillon::externalFileDrag (*this);
+    // Whether clipDrag may be handed a clip that is still being written (see ClipDrag.h).
+    bool dragBeforeClipIsComplete = quillon::dragNamesTheFileOnlyAfterMouseUp;
+    // The clip of the current press, until the press ends.
+    std::unique_ptr<quillon::ClipInProgress> clipInProgress;
 
     // Per-column upper and lower values of lane 1 and (stereo view) lane 2, reused by every paint.
     std::vector<float> columnTop, columnBottom, columnTop2, columnBottom2;
@@ -126,6 +134,10 @@ public:
 private:
     // Plays the loop from the audio under pixel x while Alt is held (an Alt press).
     void startPreview (float x);
+    // Hands the clip of this press to clipDrag once it may be (see exportSelection).
+    void handOffClip();
+    // Ends the clip of the press: it is complete before this returns; deleted if never handed off.
+    void endClip();
     void layoutChildren();
     ViewMapping mappingFor (const quillon::LoopSnapshot& loop) const;
     ViewMapping currentMapping() const; // from a snapshot of the loop as it is now
@@ -146,6 +158,9 @@ private:
 
     // Sets a stored size, held to the resize limits, keeping the position.
     void setStoredSize (int width, int height);
+    // Set while the editor sizes itself (when it opens, and to a restored size): such a resize is
+    // stored without telling the host of a change.
+    bool sizingItself = true;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuillonEditor)
 };

@@ -50,6 +50,7 @@ std::string findOpener()
     {
         dup2 (devNull, STDIN_FILENO);
         dup2 (devNull, STDOUT_FILENO);
+        dup2 (devNull, STDERR_FILENO);
     }
 #ifdef SYS_close_range
     if (syscall (SYS_close_range, 3u, ~0u, 0u) != 0)

@@ -8,19 +8,23 @@
 namespace
 {
 // Loop length for a rate and a duration: truncated toward zero, at least one frame, one frame for
-// a product that is not a number or outside the 32-bit range. A duration beyond the longest the
-// menu offers (only a damaged project holds one) is bounded to it, and no loop exceeds
-// maxLoopFrames, so a restored value cannot make the host allocate gigabytes.
+// a product that is not a number or outside the 32-bit range (only a rate of 0 or less, a NaN
+// rate or one far beyond any sound card gives one), and never more than maxLoopFrames.
 int loopFramesFor (double rate, double seconds)
 {
-    const double product = rate * seconds;
+    const double product = rate * QuillonProcessor::usableDuration (seconds);
     if (! (product >= 1.0 && product < 2147483648.0))
         return 1;
-    const double longest = juce::jmin ((double) QuillonProcessor::maxLoopFrames,
-                                       rate * QuillonProcessor::maxLoopSeconds);
-    return juce::jmax (1, (int) juce::jmin (product, longest));
+    return juce::jmin ((int) product, QuillonProcessor::maxLoopFrames);
 }
 } // namespace
+
+double QuillonProcessor::usableDuration (double seconds) noexcept
+{
+    if (! (seconds > 0.0))
+        return quillon::settings::defaults::duration;
+    return juce::jmin (seconds, maxLoopSeconds);
+}
 
 QuillonProcessor::LoopStorage QuillonProcessor::allocateLoop (int frames)
 {
@@ -71,8 +75,9 @@ void QuillonProcessor::rebuildLoop()
     installLoop (fresh);
 }
 
-void QuillonProcessor::setDuration (double seconds)
+void QuillonProcessor::setDuration (double requested)
 {
+    const double seconds = usableDuration (requested);
     if (seconds == duration.load())
         return;
 

@@ -6,6 +6,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -22,9 +23,10 @@ class LoopAccess;
 //   QuillonProcessor.cpp  construction; the host interface: prepareToPlay, processBlock, buses,
 //                         programs, createEditor and the other fixed answers
 //   CaptureLoop.cpp       the capture loop: allocateLoop, installLoop, rebuildLoop, setDuration,
-//                         captureBlock, captureRun, flushPeakBlock, copyRegion, copyHeldRegion
+//                         usableDuration, captureBlock, captureRun, flushPeakBlock, copyRegion, copyHeldRegion
 //   Preview.cpp           the preview: mixPreview, addPreviewFrames, addKeptPreview
-//   StateHooks.cpp        the settings' state: getStateInformation, setStateInformation
+//   StateHooks.cpp        the settings' state: getStateInformation, setStateInformation,
+//                         changeSettings
 //   PluginEntry.cpp       createPluginFilter, the framework's factory of instances
 // Readers of the loop outside the audio thread go through LoopAccess.h.
 class QuillonProcessor : public juce::AudioProcessor
@@ -52,8 +54,19 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
-    // Message thread. Rebuilds the loop (discarding its content) unless the duration is unchanged.
+    // Message thread. Rebuilds the loop (discarding its content) unless the duration, as
+    // usableDuration makes it, is unchanged; that is the duration kept and saved.
     void setDuration (double seconds);
+
+    // The loop length in seconds that a requested duration gives: one beyond maxLoopSeconds
+    // (infinity too) is maxLoopSeconds, one that is not a positive number (0, negative, NaN) is
+    // the default. Only a damaged project or another program's blob asks for such a duration.
+    static double usableDuration (double seconds) noexcept;
+
+    // Message thread. Runs `change` (a user's change of settings: a menu choice, a resize, a zoom)
+    // and, when the state it leaves differs from the one before, tells the host, which then marks
+    // its project as modified. Never from the audio thread: the wrappers call into the host.
+    void changeSettings (const std::function<void()>& change);
 
     // Any thread but the audio thread. Copies the absolute frames [start, end), clamped to what the
     // loop still holds, into dest (2 channels). False, with dest untouched, when nothing of it is
@@ -104,7 +117,8 @@ public:
 
     // The longest loop: 15 minutes (the longest duration offered), and never more frames than
     // 15 minutes at 384 kHz. A restored duration or host rate that asks for more is bounded to
-    // it, so a damaged project cannot make the host allocate without end.
+    // it, so a damaged project cannot make the host allocate without end, and the frame count
+    // stays far below 2^31 at every supported rate.
     static constexpr double maxLoopSeconds = 900.0;
 
     // Frames per entry of the peak overview.

@@ -68,7 +68,8 @@ void QuillonProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     // The loop is rebuilt on the message thread, where setDuration may take the callback lock and
     // an open editor can take on the restored window settings.
-    const double seconds = settingAsDouble (state.getProperty (settings::duration.key, settings::duration.loadDefault));
+    const double seconds = usableDuration (
+        settingAsDouble (state.getProperty (settings::duration.key, settings::duration.loadDefault)));
     restoredDuration.store (seconds);
     ++pendingRestores;
     const bool posted = juce::MessageManager::callAsync ([link = messageThreadLink, seconds] {
@@ -83,4 +84,17 @@ void QuillonProcessor::setStateInformation (const void* data, int sizeInBytes)
     });
     if (! posted)
         --pendingRestores;
+}
+
+void QuillonProcessor::changeSettings (const std::function<void()>& change)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    juce::MemoryBlock before, after;
+    getStateInformation (before);
+    change();
+    getStateInformation (after);
+    // The VST3 wrapper marks the component dirty (the host's project asks to be saved), the LV2
+    // wrapper sends the state-changed event with the next block.
+    if (after != before)
+        updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));
 }

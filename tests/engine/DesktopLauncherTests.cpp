@@ -42,6 +42,8 @@ TEST (DesktopLauncher, TheOpenerGetsTheTextAsOneArgumentAndNoShellRunsAnyOfIt)
         const auto arguments = opener.arguments();
         EXPECT_EQ (arguments.size(), 1);
         EXPECT_EQ (arguments[0].toStdString(), text.toStdString());
+        // None of this process's streams: nothing it prints reaches the host's terminal or log.
+        EXPECT_EQ (opener.streams(), juce::StringArray ({ "/dev/null", "/dev/null", "/dev/null" }));
         opener.release();
     }
     for (int n = 1; n <= 6; ++n)

@@ -47,14 +47,12 @@ TEST (LoopLifecycle, DurationChangeRebuildsAtTheLoopRate)
 TEST (LoopLifecycle, RatesAndDurationsThatGiveNoUsableLengthBuildAOneFrameLoop)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const double inf = std::numeric_limits<double>::infinity();
     struct Case
     {
         double rate, seconds;
     };
-    for (const auto c : { Case { 0.0, 30.0 }, Case { -48000.0, 30.0 }, Case { nan, 30.0 },
-                          Case { 48000.0, 0.0 }, Case { 48000.0, -5.0 }, Case { 48000.0, nan },
-                          Case { 48000.0, inf }, Case { 48000.0, 1.0e12 }, Case { 48000.0, 0.00001 } })
+    // Durations that are not a positive number, or too long, are mended instead (tests/state).
+    for (const auto c : { Case { 0.0, 30.0 }, Case { -48000.0, 30.0 }, Case { nan, 30.0 }, Case { 48000.0, 0.00001 } })
     {
         ProcessorHarness h (c.rate, c.seconds);
         EXPECT_EQ (h.loopLength(), 1) << c.rate << " Hz, " << c.seconds << " s";

@@ -46,6 +46,6 @@ TEST (MemoryLimit, ALoopBeyondFifteenMinutesIsBoundedToThem)
         p.prepareToPlay (c.rate, 512);
         p.setDuration (c.seconds);
         EXPECT_EQ (p.loop.getNumSamples(), c.frames) << c.rate << " Hz, " << c.seconds << " s";
-        EXPECT_EQ (p.duration.load(), c.seconds); // the setting itself is kept as stored
+        EXPECT_EQ (p.duration.load(), 900.0); // the duration in use, which is what is saved
     }
 }

@@ -39,7 +39,7 @@ TEST (JalvEditor, OpensWithTheSizeAndThemeOfALoadedState)
 {
     ASSERT_TRUE (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty()) << "no X display";
     const JackServer jack;
-    ASSERT_TRUE (jack.isRunning());
+    ASSERT_TRUE (jack.isRunning()) << jack.whyNotRunning();
 
     // 1024 x 360 in the "Teal" theme; software drawing, so the picture is what the window holds.
     auto settings = changedSettings();

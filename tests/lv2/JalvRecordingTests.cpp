@@ -17,7 +17,7 @@ using namespace quillon::test;
 TEST (Jalv, RecordsExactThirtySecondSegmentsWithTheSettingsOfALoadedState)
 {
     const JackServer jack;
-    ASSERT_TRUE (jack.isRunning());
+    ASSERT_TRUE (jack.isRunning()) << jack.whyNotRunning();
 
     // The changed settings of the table, into a folder of this run: 16-bit files, the left input
     // only, the output muted, a 120-second loop.

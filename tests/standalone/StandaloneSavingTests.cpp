@@ -22,7 +22,7 @@ TEST (StandaloneSaving, AChangedSettingSurvivesAKillWithinASecond)
     XConnection x;
     ASSERT_TRUE (x.isOpen()) << "no X display";
     const JackServer jack;
-    ASSERT_TRUE (jack.isRunning());
+    ASSERT_TRUE (jack.isRunning()) << jack.whyNotRunning();
     seedWrapperSettings (false);
 
     {

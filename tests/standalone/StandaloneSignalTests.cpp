@@ -26,7 +26,7 @@ TEST (StandaloneSignals, TermHangupAndInterruptSaveTheSettingsAndFinishTheOpenSe
         folder.deleteRecursively();
         wrapperSettingsFile().deleteFile();
         const JackServer jack;
-        ASSERT_TRUE (jack.isRunning());
+        ASSERT_TRUE (jack.isRunning()) << jack.whyNotRunning();
         seedWrapperSettings (false, state);
 
         Standalone app;

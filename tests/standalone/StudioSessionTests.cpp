@@ -198,7 +198,7 @@ TEST (StudioSession, RecordDragCloseRestartAndSurviveAKill)
     XConnection x;
     ASSERT_TRUE (x.isOpen()) << "no X display";
     const JackServer jack;
-    ASSERT_TRUE (jack.isRunning());
+    ASSERT_TRUE (jack.isRunning()) << jack.whyNotRunning();
 
     const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
     const auto source = makeSource (90 * 48000);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <string>
 #include <thread>
 
 using namespace quillon::test;
@@ -48,6 +50,36 @@ TEST (DeferredDuration, AnotherDurationDiscardsTheAudioOnceTheMessageThreadRuns)
     EXPECT_EQ (h->writePosition.load(), 0);
     EXPECT_EQ (h->loop.getMagnitude (0, 3000), 0.0f);
     EXPECT_EQ ((double) treeOf (saveState (*h))["duration"], 3.0);
+}
+
+TEST (DeferredDuration, ADurationOutOfRangeIsMendedAndSavedAsMended)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case
+    {
+        juce::var stored;
+        double inUse;
+    };
+    // Not a positive number: the default. Beyond 15 minutes: 15 minutes, also where the frame
+    // count would reach 2^31 (3e6 s at 1 kHz).
+    const Case cases[] = { { 0.0, 30.0 }, { -5.0, 30.0 }, { nan, 30.0 }, { -inf, 30.0 }, { "none", 30.0 }, { 3.0e6, 900.0 }, { 20000.0, 900.0 }, { 1.0e300, 900.0 }, { inf, 900.0 }, { "1e999", 900.0 }, { 900.5, 900.0 }, { 899.5, 899.5 } };
+    for (const auto& c : cases)
+    {
+        ProcessorHarness h (1000.0, 60.0);
+        auto tree = nonDefaultSettings();
+        tree.setProperty ("duration", c.stored, nullptr);
+        restoreState (*h, blobOf (tree));
+        // The framework's own text of a NaN or an infinite double is undefined behaviour.
+        const auto what = c.stored.isDouble() ? std::to_string ((double) c.stored) : c.stored.toString().toStdString();
+        // Saved meanwhile, the blob already says what the loop is about to be.
+        EXPECT_EQ ((double) treeOf (saveState (*h))["duration"], c.inUse) << what;
+
+        runPendingMessages();
+        EXPECT_EQ (h->duration.load(), c.inUse) << what;
+        EXPECT_EQ (h.loopLength(), (int) (1000.0 * c.inUse)) << what;
+        EXPECT_EQ ((double) treeOf (saveState (*h))["duration"], c.inUse) << what;
+    }
 }
 
 TEST (DeferredDuration, RestoresAreAppliedInTheOrderTheyCame)

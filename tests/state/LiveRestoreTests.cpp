@@ -17,7 +17,7 @@ TEST (LiveRestore, AbsurdValuesAreStoredAsTheyCameAndTheAudioKeepsFlowing)
         const char* key;
         juce::var value;
     };
-    const Case cases[] = { { "uiW", 1000000000 }, { "uiH", -1 }, { "fps", -5 }, { "fps", 0 }, { "theme", 99 }, { "visualMode", -7 }, { "inputMode", 99 }, { "duration", nan }, { "duration", 1.0e12 }, { "duration", -30.0 }, { "duration", 0.0 }, { "keepMinutes", -1.0 }, { "keepMinutes", nan }, { "bitDepth", 7 }, { "bitDepth", 0 }, { "displayGain", nan }, { "viewSeconds", -1.0e300 }, { "viewSeconds", nan } };
+    const Case cases[] = { { "uiW", 1000000000 }, { "uiH", -1 }, { "fps", -5 }, { "fps", 0 }, { "theme", 99 }, { "visualMode", -7 }, { "inputMode", 99 }, { "keepMinutes", -1.0 }, { "keepMinutes", nan }, { "bitDepth", 7 }, { "bitDepth", 0 }, { "displayGain", nan }, { "viewSeconds", -1.0e300 }, { "viewSeconds", nan } };
 
     QuillonProcessor p;
     p.prepareToPlay (48000.0, 256);
@@ -42,10 +42,10 @@ TEST (LiveRestore, AbsurdValuesAreStoredAsTheyCameAndTheAudioKeepsFlowing)
         audio.waitForBlocks (4);
     }
 
-    // A duration that gives no usable length leaves a loop of one frame, which keeps capturing.
+    // A duration that is not a number gives the default loop, which keeps capturing.
     EXPECT_EQ (p.loop.getNumSamples(), 120 * 48000);
     restoreState (p, blobOf (juce::ValueTree ("Quillon").setProperty ("duration", nan, nullptr)));
-    ASSERT_TRUE (pumpUntil ([&] { return p.loop.getNumSamples() == 1; }));
+    ASSERT_TRUE (pumpUntil ([&] { return p.loop.getNumSamples() == 30 * 48000; }));
     const auto written = p.writePosition.load();
     audio.waitForBlocks (4);
     EXPECT_GT (p.writePosition.load(), written);

@@ -13,7 +13,7 @@ TEST (StandaloneRestart, EverySettingIsSavedBackAndTheLoopLengthApplied)
     XConnection x;
     ASSERT_TRUE (x.isOpen()) << "no X display";
     const JackServer jack;
-    ASSERT_TRUE (jack.isRunning());
+    ASSERT_TRUE (jack.isRunning()) << jack.whyNotRunning();
 
     // The settings, with a 15-minute loop; the audio setup picks the JACK server.
     auto tree = nonDefaultSettings();

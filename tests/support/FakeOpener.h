@@ -8,8 +8,9 @@
 namespace quillon::test
 {
 // A stand-in for the desktop's opener: an "xdg-open" script in a folder of its own, put first on
-// PATH for the lifetime of the object. Each run records its arguments and then waits until it is
-// released (or a minute has passed), so a test can tell whether the launcher waited for it.
+// PATH for the lifetime of the object. Each run records its arguments and what its standard
+// input, output and error are, and then waits until it is released (or a minute has passed), so a
+// test can tell whether the launcher waited for it.
 class FakeOpener
 {
 public:
@@ -22,6 +23,8 @@ public:
         script.replaceWithText ("#!/bin/sh\n"
                                 "PATH=/usr/bin:/bin\n"
                                 "dir=$(dirname \"$0\")\n"
+                                "streams=\"$(readlink /proc/$$/fd/0)\n$(readlink /proc/$$/fd/1)\n$(readlink /proc/$$/fd/2)\"\n"
+                                "printf '%s\\n' \"$streams\" > \"$dir/streams\"\n"
                                 "printf '%s\\0' \"$#\" \"$@\" > \"$dir/args.part\" && mv \"$dir/args.part\" \"$dir/args\"\n"
                                 "i=0\n"
                                 "while [ ! -e \"$dir/release\" ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i + 1)); done\n"
@@ -57,6 +60,12 @@ public:
         return fields;
     }
 
+    // Where the last run's standard input, output and error led (one path each, in that order).
+    juce::StringArray streams() const
+    {
+        return juce::StringArray::fromLines (folder.getChildFile ("streams").loadFileAsString().trimEnd());
+    }
+
     bool hasFinished() const { return folder.getChildFile ("finished").existsAsFile(); }
 
     // Lets a waiting run end, and forgets what it recorded.
@@ -66,6 +75,7 @@ public:
         if (argsFile().existsAsFile())
             waitFor ([this] { return hasFinished(); });
         argsFile().deleteFile();
+        folder.getChildFile ("streams").deleteFile();
         folder.getChildFile ("finished").deleteFile();
         folder.getChildFile ("release").deleteFile();
     }

@@ -1,4 +1,5 @@
 #include "support/StandaloneSession.h"
+#include "support/Waiting.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -112,9 +113,17 @@ std::string uniqueServerName()
     static int count = 0;
     const auto name = "quillon-test-" + std::to_string (getpid()) + "-" + std::to_string (++count);
     setenv ("JACK_NO_AUDIO_RESERVATION", "1", 1);
+    setenv ("JACK_NO_START_SERVER", "1", 1); // a client never starts a server that would outlive the test
     setenv ("JACK_DEFAULT_SERVER", name.c_str(), 1);
     return name;
 }
+
+juce::File serverLog (const std::string& serverName)
+{
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (serverName + ".log");
+}
+
+constexpr int startSeconds = 10, stopMs = 20000;
 } // namespace
 
 JackServer::JackServer()
@@ -122,15 +131,44 @@ JackServer::JackServer()
       // Synchronous mode: each cycle waits for every client to finish, so a client that a loaded
       // machine delays makes the cycle late instead of losing the cycle's audio (an xrun).
       server ({ "jackd", "-n", serverName, "--no-realtime", "--sync", "-d", "dummy", "-r", "48000", "-p", "256" },
-              juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (serverName + ".log").getFullPathName().toStdString())
+              serverLog (serverName).getFullPathName().toStdString())
 {
-    running = server.pid() > 0
-        && Process ({ "jack_wait", "-s", serverName, "-w", "-t", "10" }).waitForExit (15000) == 0;
+    if (server.pid() <= 0)
+    {
+        failure = "jackd could not be started";
+        return;
+    }
+    // jack_wait ends once the server takes clients; a server that ends first is not waited for.
+    Process ready ({ "jack_wait", "-s", serverName, "-w", "-t", std::to_string (startSeconds) });
+    std::optional<int> waited;
+    waitFor ([&] { return (waited = ready.waitForExit (0)) || server.waitForExit (0); }, (startSeconds + 5) * 1000);
+    running = waited == 0 && ! server.waitForExit (0);
+    if (running)
+        return;
+
+    if (const auto status = server.waitForExit (0))
+        failure = "jackd ended at start-up with status " + juce::String (*status);
+    else
+        failure = "jackd took no client within " + juce::String (startSeconds)
+            + " s (a server that hangs after its banner: JACK's registry holds 8 servers per machine, "
+              "and servers that were killed keep their slots until /dev/shm/jack-shm-registry is removed)";
+    failure << "; its log:\n"
+            << log();
+}
+
+JackServer::~JackServer()
+{
+    if (! server.signal (SIGTERM) || server.waitForExit (stopMs))
+        return;
+    // A kill would keep its slot in the registry for good: leave it for someone to look at.
+    std::fprintf (stderr, "jackd %d (server %s) has not ended %d s after SIGTERM; left running\n", (int) server.pid(),
+                  serverName.c_str(), stopMs / 1000);
+    server.abandon();
 }
 
 juce::String JackServer::log() const
 {
-    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (serverName + ".log").loadFileAsString();
+    return serverLog (serverName).loadFileAsString();
 }
 
 XConnection::XConnection() : display (XOpenDisplay (nullptr))

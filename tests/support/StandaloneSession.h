@@ -23,10 +23,9 @@ namespace quillon::test
 using Window = unsigned long;
 
 // A child process, with its output discarded unless a log file is named. One still running at
-// the end gets SIGTERM, so that a JACK server leaves the system's table of servers (a killed one
-// keeps its slot there); it also gets SIGTERM when the test process dies first. Its input is
-// empty, or with keepInputOpen a pipe that stays open until then, for programs that quit at the
-// end of their input.
+// the end gets SIGTERM, and SIGKILL if it has not ended 5 s later; it also gets SIGTERM when the
+// test process dies first. Its input is empty, or with keepInputOpen a pipe that stays open until
+// then, for programs that quit at the end of their input.
 class Process
 {
 public:
@@ -35,6 +34,8 @@ public:
 
     pid_t pid() const { return id; }
     bool signal (int sig) const;
+    // Forgets a process that is still running: it is neither signalled nor waited for again.
+    void abandon() { id = -1; }
 
     // The exit code once the process has ended, if it ends within timeoutMs (128 + the signal
     // for a process ended by a signal).
@@ -59,20 +60,29 @@ bool hasMappingOfSize (pid_t pid, unsigned long bytes);
 
 // A JACK dummy server at 48 kHz in 256-frame periods, in synchronous mode, under a name unique
 // to this test process, which the application and JACK clients started afterwards find through
-// the environment.
+// the environment (which also keeps them from starting a server of their own).
+//
+// JACK2 keeps its servers in a machine-wide registry of 8 slots, and a server that does not
+// unregister (one killed, or stuck in start-up) keeps its slot until the registry file goes: the
+// server is only ever stopped with SIGTERM and waited for, and the tests that start one take a
+// slot of ctest's "jack" resource (tests/jack-resources.json), which allows fewer at once.
 class JackServer
 {
 public:
     JackServer();
+    ~JackServer();
     bool isRunning() const { return running; }
     const std::string& name() const { return serverName; }
     // What the server wrote (its xruns, for one).
     juce::String log() const;
+    // Why the server is not running, with its log; empty while it runs.
+    const juce::String& whyNotRunning() const { return failure; }
 
 private:
     std::string serverName;
     Process server;
     bool running = false;
+    juce::String failure;
 };
 
 // A connection to the test's X server. It interns the window-manager atoms that the framework only
