@@ -13,6 +13,7 @@ QuillonEditor::QuillonEditor (QuillonProcessor& owner)
     setResizeLimits (minWidth, minHeight, maxWidth, maxHeight);
 
     setStoredSize (storedWidth, storedHeight);
+    sizingItself = false;
 
     updateOpenGL();
     updateTimerRate();
@@ -29,8 +30,16 @@ QuillonEditor::~QuillonEditor()
 
 void QuillonEditor::resized()
 {
-    processor.uiW.store (getWidth());
-    processor.uiH.store (getHeight());
+    const auto store = [this] {
+        processor.uiW.store (getWidth());
+        processor.uiH.store (getHeight());
+    };
+    // A size the editor gives itself is not news for the host; one the user drags (or the host's
+    // window takes) is a change of the saved state.
+    if (sizingItself)
+        store();
+    else
+        processor.changeSettings (store);
     layoutChildren();
 }
 
@@ -48,7 +57,7 @@ void QuillonEditor::timerCallback()
         previewing = false;
         processor.previewPosition.store (-1);
     }
-    repaint();
+    repaintChanges();
 }
 
 void QuillonEditor::updateTimerRate()
@@ -72,6 +81,7 @@ void QuillonEditor::updateOpenGL()
 void QuillonEditor::setStoredSize (int width, int height)
 {
     // A damaged project can hold any size; the window never leaves the limits.
+    const juce::ScopedValueSetter<bool> ownSize (sizingItself, true);
     setSize (juce::jlimit (minWidth, maxWidth, width), juce::jlimit (minHeight, maxHeight, height));
 }
 
