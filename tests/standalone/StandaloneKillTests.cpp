@@ -58,7 +58,7 @@ TEST (StandaloneKills, TheNextStartMendsTheSegmentsThatKillsLeftAtEachDepth)
                 return false;
         return true;
     },
-                         10000))
+                          10000))
         << "a killed segment was not mended";
     EXPECT_EQ (next.closeWindow (x), 0);
 
