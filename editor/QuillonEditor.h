@@ -18,7 +18,7 @@
 //
 // Where the members are defined (editor/):
 //   QuillonEditor.cpp  construction, resized, layoutChildren, timerCallback, updateTimerRate,
-//                      updateOpenGL, setStoredSize, applySettings
+//                      updateOpenGL, fitWithin, fittedSize, showStoredSize, applySettings
 //   StripPaint.cpp     the strip: paint, drawLane, and the view mapping (mappingFor,
 //                      currentMapping, visibleSpan, sampleToX, xToSample, clampViewStart)
 //   MouseGestures.cpp  the mouse: mouseDown, mouseDrag, mouseUp, mouseWheelMove, zoomAt,
@@ -52,6 +52,14 @@ public:
     void updateOpenGL();
     // After a state restore: size, OpenGL and frame rate from the settings, then a repaint.
     void applySettings();
+
+    // The room the window may take on its display (this editor's pixels; an empty room bounds
+    // nothing): from now on a stored size too big for it is shown as the largest size of the same
+    // proportions that fits, and stays stored for a larger display. The constructor gives the
+    // main display's work area; a window that adds a frame around the editor gives less.
+    void fitWithin (juce::Rectangle<int> room);
+    // The size shown for a stored size (already held to the limits) in a room.
+    static juce::Rectangle<int> fittedSize (juce::Rectangle<int> stored, juce::Rectangle<int> room);
 
     // Scales the visible span by factor (below 1 zooms in) around pixel x, which keeps showing the
     // same loop position. The span stays between a quarter of a second and the whole loop.
@@ -111,8 +119,12 @@ private:
     ViewMapping currentMapping() const; // from a snapshot of the loop as it is now
     void drawLane (juce::Graphics& g, const std::vector<float>& tops, const std::vector<float>& bottoms,
                    float laneTop, float laneHeight, int count);
-    // Sets a stored size, held to the resize limits, keeping the position.
-    void setStoredSize (int width, int height);
+    // Shows the stored size held to the resize limits (and stores it so held), fitted into the
+    // room, keeping the position.
+    void showStoredSize();
+
+    juce::Rectangle<int> room;
+    bool fitting = false; // the size being set is a fit, not one to store
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuillonEditor)
 };
