@@ -20,6 +20,8 @@ function(quillon_add_windows_resources target)
         COMMAND juce::juceaide winicon "${icon_file}" "${R_ICON_BIG}" "${R_ICON_SMALL}"
         DEPENDS "${R_ICON_BIG}" "${R_ICON_SMALL}"
         VERBATIM)
+    # The installer shows the same icon.
+    set_property(TARGET ${target} PROPERTY QUILLON_WINDOWS_ICON "${icon_file}")
 
     get_target_property(company ${target} JUCE_COMPANY_NAME)
     get_target_property(product ${target} JUCE_PRODUCT_NAME)

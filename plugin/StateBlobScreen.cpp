@@ -11,14 +11,18 @@ namespace quillon
 {
 namespace
 {
-// The framework's markers for the value types of a var in a stream that this code writes.
+// The framework's markers for the value types of a var in a stream. The reader skips a value of
+// any other marker by its length.
 enum : std::uint8_t
 {
     markerInt = 1,
     markerBoolTrue = 2,
     markerBoolFalse = 3,
     markerDouble = 4,
-    markerString = 5
+    markerString = 5,
+    markerInt64 = 6,
+    markerArray = 7,
+    markerBinary = 8
 };
 
 // Follows the reader through the stream. Every step either consumes at least one byte of the blob
@@ -43,7 +47,7 @@ public:
             if (! item())
                 return false;
             names[(size_t) numNames++] = (std::uint32_t) position;
-            if (! nonEmptyString() || ! value())
+            if (! nonEmptyString() || ! value (depth))
                 return false;
         }
         if (namesRepeat (firstName, numNames))
@@ -118,23 +122,41 @@ private:
         return true;
     }
 
-    // A var: its length, then its marker and content. The reader sizes strings by the length, so
-    // the length must fit in the blob.
-    bool value() noexcept
+    // A var: its length (0 for void), then its marker and content, read as the reader reads it:
+    // an int, a 64-bit int or a double by its size whatever the length says, an array by its
+    // element count, anything else by the length, which must fit in the blob. The elements of
+    // an array nest one level deeper than the tree or array that holds it.
+    bool value (int depth) noexcept
     {
         int length = 0;
-        if (! count (length) || length == 0 || remaining() < (size_t) length)
+        if (! count (length) || remaining() < (size_t) length)
             return false;
+        if (length == 0)
+            return true;
 
         switch (data[position++])
         {
             case markerInt: return skip (4);
+            case markerInt64:
             case markerDouble: return skip (8);
             case markerBoolTrue:
             case markerBoolFalse: return true;
-            case markerString: return skip ((size_t) length - 1);
-            default: return false;
+            case markerArray: return array (depth + 1);
+            case markerString:
+            case markerBinary:
+            default: return skip ((size_t) length - 1);
         }
+    }
+
+    bool array (int depth) noexcept
+    {
+        int numElements = 0;
+        if (depth > maxStateBlobDepth || ! count (numElements))
+            return false;
+        for (int i = 0; i < numElements; ++i)
+            if (! item() || ! value (depth))
+                return false;
+        return true;
     }
 
     const std::uint8_t* data;

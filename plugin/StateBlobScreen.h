@@ -14,12 +14,13 @@ namespace quillon
 // - every string ends, and every count, length and value lies within the blob;
 // - no count or length is negative, and no tree type or property name is empty;
 // - no tree names a property twice (names compared as the framework compares them);
-// - every value is of a type this code writes: an int, a bool, a double or a string (no void,
-//   64-bit int, array, binary or unknown value);
-// - trees nest at most maxStateBlobDepth levels deep;
-// - it holds at most maxStateBlobItems properties and children in all (the reader inserts
-//   properties in quadratic time).
-// Bytes after the tree are allowed; the reader ignores them.
+// - trees and arrays nest at most maxStateBlobDepth levels deep;
+// - it holds at most maxStateBlobItems properties, children and array elements in all (the
+//   reader inserts properties in quadratic time).
+// Values of every type pass, also those this code never writes (64-bit ints, arrays, binary,
+// void, types the reader does not know and skips): a blob of a later version keeps its settings,
+// and what this code does not know it ignores. Bytes after the tree are allowed; the reader
+// ignores them.
 constexpr int maxStateBlobDepth = 16;
 constexpr int maxStateBlobItems = 4096;
 

@@ -98,11 +98,15 @@ void DiskRecorder::closeFile()
 
     const double rate = writer != nullptr ? writer->getSampleRate() : 0.0;
     const int bits = writer != nullptr ? writer->getBitsPerSample() : 0;
+    const bool holdsNoFrames = writer != nullptr && samplesInFile == 0;
     writer.reset();
     stream = nullptr;
 
+    // A segment without audio is only a header: nothing to keep.
     if (writeFailed && currentFile != juce::File())
         quillon::keepOnlyFramesOnDisk (currentFile, rate, bits);
+    else if (holdsNoFrames)
+        currentFile.deleteFile();
 
     currentFile = juce::File();
     writeFailed = false;
@@ -113,7 +117,6 @@ void DiskRecorder::closeFile()
 void DiskRecorder::openNewFile()
 {
     closeFile();
-    diskFull = false;
 
     if (currentFolder == juce::File() || ! quillon::createWavFolder (currentFolder))
         return;
@@ -150,7 +153,6 @@ void DiskRecorder::openNewFile()
     {
         made.reset();
         file.deleteFile();
-        diskFull = true;
         return;
     }
 
@@ -163,6 +165,14 @@ void DiskRecorder::openNewFile()
     lastHeaderUpdateMs = juce::Time::getMillisecondCounter();
 }
 
+void DiskRecorder::closeAfterFailedWrite (juce::uint32 tryStartMs)
+{
+    writeFailed = true;
+    closeFile();
+    openFailed = true;
+    openFailedAtMs = tryStartMs;
+}
+
 void DiskRecorder::pruneOldFiles()
 {
     quillon::pruneSegmentFiles (currentFolder, keepMinutes.load(), juce::Time::currentTimeMillis(),
@@ -171,7 +181,7 @@ void DiskRecorder::pruneOldFiles()
 
 void DiskRecorder::writeChunk (const juce::AudioBuffer<float>& scratch, int numFrames)
 {
-    // Read before anything is tried: a try that finds the disk full is stamped no later than it began.
+    // Read before anything is tried: a failed try is stamped no later than it began.
     const auto now = juce::Time::getMillisecondCounter();
 
     // Where an open file can be deleted (with its folder, say), what follows would go nowhere:
@@ -183,13 +193,15 @@ void DiskRecorder::writeChunk (const juce::AudioBuffer<float>& scratch, int numF
     {
         if (writer == nullptr || samplesInFile >= fileLength)
         {
-            // A full disk loses this audio either way; it is tried again only once in a while.
-            if (diskFull && now - diskFullSinceMs < fullDiskRetryMs)
+            // Whatever stopped the last try loses this audio either way, unless it went meanwhile:
+            // it is tried again only once in a while.
+            if (openFailed && now - openFailedAtMs < openRetryMs)
                 return;
             openNewFile();
-            if (writer == nullptr)
+            openFailed = writer == nullptr;
+            if (openFailed)
             {
-                diskFullSinceMs = now;
+                openFailedAtMs = now;
                 return; // the rest of the chunk is lost; a later chunk tries again
             }
         }
@@ -200,10 +212,7 @@ void DiskRecorder::writeChunk (const juce::AudioBuffer<float>& scratch, int numF
         {
             // A full disk: finish the file with what really reached it. The next chunk starts a
             // new one, so recording resumes by itself once there is room again.
-            writeFailed = true;
-            closeFile();
-            diskFull = true;
-            diskFullSinceMs = now;
+            closeAfterFailedWrite (now);
             return;
         }
         samplesInFile += piece;
@@ -228,10 +237,7 @@ void DiskRecorder::updateHeaderIfDue()
     lastHeaderUpdateMs = now;
     if (stream->getStatus().failed())
     {
-        writeFailed = true;
-        closeFile();
-        diskFull = true;
-        diskFullSinceMs = now;
+        closeAfterFailedWrite (now);
     }
 }
 
@@ -244,7 +250,7 @@ bool DiskRecorder::takeChunk (juce::AudioBuffer<float>& scratch)
     if (reopenRequested.exchange (false))
     {
         closeFile();
-        diskFull = false; // another folder (or the same one) is tried at once
+        openFailed = false; // another folder (or the same one) is tried at once
         const juce::ScopedLock sl (folderLock);
         currentFolder = pendingFolder;
     }

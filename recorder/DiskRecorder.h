@@ -54,13 +54,17 @@ public:
     // update while new frames wait for one: with the queue's poll on top, a crash costs the open
     // file less than a second.
     static constexpr double headerUpdateSeconds = 0.5;
-    // After the disk was found full, a new segment file is tried at most this often: each try
-    // makes a file and removes it again, which every folder watcher and sync client sees.
-    static constexpr juce::uint32 fullDiskRetryMs = 1000;
+    // After a segment file could not be started (the folder cannot be made, the file cannot be
+    // opened, the writer cannot be created, the disk is full), a new one is tried at most this
+    // often: each try costs system calls, and on a full disk makes a file and removes it again,
+    // which every folder watcher and sync client sees.
+    static constexpr juce::uint32 openRetryMs = 1000;
 
 private:
     void closeFile();
     void openNewFile();
+    // A full disk: finishes the file with what reached it and holds the next one back.
+    void closeAfterFailedWrite (juce::uint32 tryStartMs);
     void pruneOldFiles();
 
     // One turn's share of the queue: adopts a requested folder, then writes (or, with recording
@@ -99,10 +103,11 @@ private:
     juce::uint32 lastHeaderUpdateMs = 0;
     bool writeFailed = false;
 
-    // Whether the last try found the disk full, and when that try began (taken before it, so a
-    // retry is never held back more than fullDiskRetryMs after room came back). Disk thread.
-    bool diskFull = false;
-    juce::uint32 diskFullSinceMs = 0;
+    // Whether the last try to start a segment failed, or its file was cut short by a full disk,
+    // and when that try began (taken before it, so a retry is never held back more than
+    // openRetryMs after the cause went). Disk thread.
+    bool openFailed = false;
+    juce::uint32 openFailedAtMs = 0;
 
     JUCE_DECLARE_NON_COPYABLE (DiskRecorder)
     JUCE_DECLARE_NON_MOVEABLE (DiskRecorder)

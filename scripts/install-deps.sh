@@ -22,6 +22,8 @@ packages=(
   python3
   # window pictures (scripts/screenshot.sh)
   imagemagick
+  # the Debian package and its checks (packaging/debian, tests/packaging)
+  dpkg-dev lintian desktop-file-utils appstream
 )
 
 missing=()

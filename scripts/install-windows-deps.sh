@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the Windows cross build needs on Debian 12 and nothing the Linux build uses:
-# the mingw-w64 cross compiler (posix threads), Wine, GoogleTest's sources, icoutils, and static
-# libpng and libjpeg built from Debian's own source packages with the same cross compiler.
+# the mingw-w64 cross compiler (posix threads), Wine, GoogleTest's sources, icoutils, NSIS (the
+# installer), and static libpng and libjpeg built from Debian's own source packages with the same
+# cross compiler.
 # Usage: install-windows-deps.sh PREFIX   (the libraries go to PREFIX/{include,lib})
 set -euo pipefail
 prefix=$(realpath -m "${1:?usage: $0 PREFIX}")
@@ -12,7 +13,7 @@ packages=(
   gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   mingw-w64-x86-64-dev libz-mingw-w64-dev
   wine wine64
-  googletest icoutils dpkg-dev cmake ninja-build
+  googletest icoutils dpkg-dev cmake ninja-build nsis
 )
 missing=()
 for p in "${packages[@]}"; do

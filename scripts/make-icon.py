@@ -31,5 +31,11 @@ def png(path, size):
         + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
     open(path, "wb").write(data)
 
-png(sys.argv[1], 256)
-png(sys.argv[2], 32)
+# make-icon.py BIG.png SMALL.png: the two sizes the build embeds (resources/icon-big.png and
+# icon-small.png); make-icon.py --size N OUT.png: one more size, drawn at that size (the packages'
+# icon themes).
+if sys.argv[1] == "--size":
+    png(sys.argv[3], int(sys.argv[2]))
+else:
+    png(sys.argv[1], 256)
+    png(sys.argv[2], 32)

@@ -100,7 +100,7 @@ int main (int argc, char** argv)
         tree.appendChild (juce::ValueTree ("Region").setProperty ("start", 48000, nullptr), nullptr);
         write (folder, "other-version", treeBytes (tree));
 
-        // Value types this code never writes, which make the whole blob refused.
+        // Value types this code never writes: converted for a known key, ignored for the others.
         juce::Array<juce::var> pair { juce::var ("a"), juce::var (true) };
         tree.setProperty (settings::duration.key, (juce::int64) 60, nullptr);
         tree.setProperty ("markers", juce::Array<juce::var> { juce::var (1.5), juce::var (pair) }, nullptr);

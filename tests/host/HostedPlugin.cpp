@@ -8,7 +8,9 @@ namespace quillon::test
 {
 juce::File builtBundle()
 {
-    return juce::File (QUILLON_VST3_BUNDLE);
+    // The packaging tests point the host at the bundle an installed package put in place.
+    const auto installed = juce::SystemStats::getEnvironmentVariable ("QUILLON_VST3_BUNDLE", {});
+    return juce::File (installed.isNotEmpty() ? installed : juce::String (QUILLON_VST3_BUNDLE));
 }
 
 juce::File builtLibrary()

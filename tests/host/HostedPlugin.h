@@ -7,7 +7,8 @@
 
 namespace quillon::test
 {
-// The built Quillon.vst3 bundle, and the plain gain plug-in built beside it.
+// The built Quillon.vst3 bundle (or the one the environment variable QUILLON_VST3_BUNDLE names),
+// and the plain gain plug-in built beside it.
 juce::File builtBundle();
 juce::File plainGainBundle();
 

@@ -1,12 +1,15 @@
-// Disk faults while audio keeps arriving: a full disk, a read-only folder, a folder deleted under
-// the recorder. The queue keeps draining (pushAndDrain would fail otherwise), only the audio the
-// fault itself swallows is lost, no empty files are left, and recording resumes by itself.
+// Disk faults while audio keeps arriving: a full disk, a folder that cannot be made or written, a
+// folder deleted under the recorder. The queue keeps draining (pushAndDrain would fail otherwise),
+// only the audio the fault itself swallows is lost, no empty files are left, the failing calls
+// are repeated about once a second, and recording resumes by itself within a second of the cure.
+#include "PathCallCounter.h"
 #include "RecorderTestSupport.h"
 #include "support/ScopedTmpfs.h"
 #include "support/TestSignals.h"
 
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <sys/inotify.h>
 #include <thread>
 #include <unistd.h>
@@ -70,6 +73,32 @@ private:
     int created = 0;
 };
 
+// Audio from `feed` until the recorder has written a second and a half of what came after `cure`
+// into the one file expected in `folder`: what it lost between the cure and its first frame must
+// be at most a second of audio (and two blocks for the clock's millisecond steps and the feed's
+// pace), and the file holds the signature without a gap from there to the end.
+void expectResumedWithinASecond (std::unique_ptr<DiskRecorder> recorder, PacedFeed& feed, juce::int64 cure,
+                                 const juce::File& folder, int expectedFiles)
+{
+    ASSERT_TRUE (waitFor ([&] {
+        feed.pushBlock();
+        return segmentFiles (folder).size() == expectedFiles && feed.next > cure + 48000 * 3 / 2;
+    }));
+    ASSERT_TRUE (waitUntilDrained (*recorder));
+    recorder.reset();
+
+    const auto files = segmentFiles (folder);
+    ASSERT_EQ (files.size(), expectedFiles);
+    const auto resumed = readWithJuce (files.getLast());
+    ASSERT_TRUE (resumed.has_value());
+    ASSERT_GT (resumed->frames, 0);
+    const auto first = firstSignatureFrame (*resumed);
+    ::testing::Test::RecordProperty ("lostAfterCureMs", juce::String ((first - cure) / 48.0, 1).toStdString());
+    EXPECT_GE (first, cure - PacedFeed::blockFrames);
+    EXPECT_LE (first - cure, 48000 + 2 * PacedFeed::blockFrames) << (first - cure) / 48.0 << " ms lost";
+    expectSegment (files.getLast(), 48000.0, 24, feed.next - first, first);
+}
+
 #define SKIP_UNLESS_MOUNTED(fs) \
     if (! (fs).mounted)         \
     GTEST_SKIP() << "cannot mount a tmpfs here (" << (fs).error << "); run as root to test this fault"
@@ -121,49 +150,83 @@ TEST (DiskFaults, AFullDiskKeepsWhatFitsInAConsistentFileAndRecordingResumesWhen
     // Room again, without anything else happening: what is taken from the queue later than a
     // second after that is recorded, without a gap, in a second file.
     ASSERT_TRUE (disk.remount (0, "size=16m"));
-    const auto firstFrameWithRoom = feed.next;
-    ASSERT_TRUE (waitFor ([&] {
-        feed.pushBlock();
-        return segmentFiles (folder).size() == 2 && feed.next > firstFrameWithRoom + 48000 * 3 / 2;
-    }));
-    ASSERT_TRUE (waitUntilDrained (recorder));
-    owned.reset();
-
-    files = segmentFiles (folder);
-    ASSERT_EQ (files.size(), 2);
-    EXPECT_EQ (files[0], full);
-    const auto resumed = readWithJuce (files[1]);
-    ASSERT_TRUE (resumed.has_value());
-    ASSERT_GT (resumed->frames, 0);
-    const auto firstResumed = (juce::int64) std::llround (resumed->audio.getSample (0, 0) * (float) (1 << 21)) - 1;
-    // One second of audio, and two blocks for the clock's millisecond steps and the feed's pace.
-    EXPECT_LE (firstResumed - firstFrameWithRoom, 48000 + 2 * PacedFeed::blockFrames);
-    expectSegment (files[1], 48000.0, 24, feed.next - firstResumed, firstResumed);
+    expectResumedWithinASecond (std::move (owned), feed, feed.next, folder, 2);
+    EXPECT_EQ (segmentFiles (folder)[0], full);
 }
 
-TEST (DiskFaults, AReadOnlyFolderGetsNoFilesAndRecordingResumesOnceItIsWritable)
+namespace
 {
-    ScopedTmpfs disk (makeScratchFolder ("tmpfs"), "size=4m");
-    SKIP_UNLESS_MOUNTED (disk);
-    const auto folder = disk.folder.getChildFile ("Quillon");
-    ASSERT_TRUE (folder.createDirectory());
-    ASSERT_TRUE (disk.remount (MS_RDONLY, ""));
+// A recording folder that cannot be used, and how the user mends it. The folder is `path` inside
+// a tmpfs of the test's own (or, for the faults that need no mount, a plain folder).
+struct UnusableFolder
+{
+    const char* name;
+    const char* path;
+    bool needsMount;
+    std::function<bool (ScopedTmpfs& disk, const juce::File& folder)> cause, cure;
+};
 
-    {
-        DiskRecorder recorder;
-        recorder.setSampleRate (48000.0);
-        recorder.setFolder (folder);
-        ASSERT_TRUE (pushAndDrain (recorder, 0, 48000));
-        EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 0);
+const UnusableFolder unusableFolders[] = {
+    { "ReadOnlyFolder", "Quillon", true,
+      [] (ScopedTmpfs& disk, const juce::File& folder) { return folder.createDirectory().wasOk() && disk.remount (MS_RDONLY, ""); },
+      [] (ScopedTmpfs& disk, const juce::File&) { return disk.remount (0, ""); } },
+    { "FolderToMakeOnAReadOnlyDisk", "Quillon", true,
+      [] (ScopedTmpfs& disk, const juce::File&) { return disk.remount (MS_RDONLY, ""); },
+      [] (ScopedTmpfs& disk, const juce::File&) { return disk.remount (0, ""); } },
+    { "FileWhereTheFolderShouldBe", "Quillon", false,
+      [] (ScopedTmpfs&, const juce::File& folder) { return folder.create().wasOk(); },
+      [] (ScopedTmpfs&, const juce::File& folder) { return folder.deleteFile(); } },
+    { "FileWhereAParentShouldBe", "Takes/Quillon", false,
+      [] (ScopedTmpfs&, const juce::File& folder) { return folder.getParentDirectory().create().wasOk(); },
+      [] (ScopedTmpfs&, const juce::File& folder) { return folder.getParentDirectory().deleteFile(); } },
+};
 
-        ASSERT_TRUE (disk.remount (0, ""));
-        ASSERT_TRUE (pushAndDrain (recorder, 48000, 48000));
-    }
-
-    const auto files = segmentFiles (folder);
-    ASSERT_EQ (files.size(), 1);
-    expectSegment (files[0], 48000.0, 24, 48000, 48000);
+void PrintTo (const UnusableFolder& fault, std::ostream* out)
+{
+    *out << fault.name;
 }
+
+class UnusableFolderTest : public ::testing::TestWithParam<UnusableFolder>
+{
+};
+} // namespace
+
+TEST_P (UnusableFolderTest, IsTriedAboutOnceASecondAndRecordingResumesWithinASecondOfTheCure)
+{
+    const auto& fault = GetParam();
+    ScopedTmpfs disk (makeScratchFolder ("tmpfs"), "size=4m");
+    if (fault.needsMount)
+        SKIP_UNLESS_MOUNTED (disk);
+    const auto folder = disk.folder.getChildFile (fault.path);
+    ASSERT_TRUE (fault.cause (disk, folder));
+
+    auto recorder = std::make_unique<DiskRecorder>();
+    recorder->setSampleRate (48000.0);
+    PacedFeed feed { *recorder };
+    {
+        PathCallCounter calls (disk.folder);
+        recorder->setFolder (folder);
+        const auto start = juce::Time::getMillisecondCounter();
+        for (int block = 0; block < 150; ++block)
+            feed.pushBlock();
+        const auto elapsedMs = juce::Time::getMillisecondCounter() - start;
+        const int tries = calls.mkdirCalls() + calls.openCalls();
+        RecordProperty ("callsPerSecond", juce::String (tries * 1000.0 / elapsedMs, 1).toStdString());
+        EXPECT_GE (tries, 1);
+        // Each try fails at its first call; one try a second, and one more for the first.
+        EXPECT_LE (tries, (int) (elapsedMs / 1000) + 2)
+            << calls.mkdirCalls() << " mkdir and " << calls.openCalls() << " open calls in " << elapsedMs << " ms";
+    }
+    juce::Array<juce::File> written;
+    disk.folder.findChildFiles (written, juce::File::findFiles, true, "*.wav");
+    EXPECT_TRUE (written.isEmpty());
+
+    ASSERT_TRUE (fault.cure (disk, folder));
+    expectResumedWithinASecond (std::move (recorder), feed, feed.next, folder, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P (DiskFaults, UnusableFolderTest, ::testing::ValuesIn (unusableFolders),
+                          [] (const auto& info) { return std::string (info.param.name); });
 
 TEST (DiskFaults, AFolderDeletedWhileRecordingIsRecreatedForTheNextAudio)
 {

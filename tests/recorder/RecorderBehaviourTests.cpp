@@ -148,6 +148,7 @@ TEST (Recorder, WithNoFolderConsumesEverythingAndWritesNothing)
 TEST (Recorder, AnUnusableBitDepthLeavesNoFileAndAValidOneResumesRecording)
 {
     const auto folder = makeScratchFolder ("depth");
+    juce::int64 next = 50000;
     {
         DiskRecorder recorder;
         recorder.bitDepth = 20;
@@ -155,13 +156,24 @@ TEST (Recorder, AnUnusableBitDepthLeavesNoFileAndAValidOneResumesRecording)
         ASSERT_TRUE (pushAndDrain (recorder, 0, 50000));
         EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 0) << "the empty files were left behind";
 
+        // Like any failure to start a file, it is tried again within about a second.
         recorder.bitDepth = 32;
-        ASSERT_TRUE (pushAndDrain (recorder, 50000, 20000));
+        ASSERT_TRUE (waitFor ([&] {
+            pushNow (recorder, next, 512);
+            next += 512;
+            return segmentFiles (folder).size() == 1;
+        }));
+        ASSERT_TRUE (pushAndDrain (recorder, next, 20000));
+        next += 20000;
     }
 
     const auto files = segmentFiles (folder);
     ASSERT_EQ (files.size(), 1);
-    expectSegment (files[0], 44100.0, 32, 20000, 50000);
+    const auto view = readWithJuce (files[0]);
+    ASSERT_TRUE (view.has_value());
+    const auto first = firstSignatureFrame (*view);
+    EXPECT_GE (first, 50000);
+    expectSegment (files[0], 44100.0, 32, next - first, first);
 }
 
 TEST (Recorder, InstancesRecordingIntoOneFolderNeverShareAFile)
@@ -201,4 +213,25 @@ TEST (Recorder, InstancesRecordingIntoOneFolderNeverShareAFile)
         EXPECT_TRUE (starts.insert (first).second) << "two files start at frame " << first;
     }
     EXPECT_EQ (starts.size(), (size_t) instances * segmentsEach);
+}
+
+TEST (Recorder, StartsAndStopsWithoutAudioLeaveNoFilesAndAFewFramesAreKept)
+{
+    // What a validator does: processing prepared again and again at other rates, a few blocks or
+    // none in between, and the instance deleted.
+    const auto folder = makeScratchFolder ("validator");
+    {
+        DiskRecorder recorder;
+        recorder.setFolder (folder);
+        for (double rate : { 44100.0, 48000.0, 96000.0 })
+            recorder.setSampleRate (rate);
+        pushNow (recorder, 0, 64);
+        ASSERT_TRUE (waitUntilDrained (recorder));
+        recorder.setSampleRate (44100.0);
+        recorder.setFolder (folder);
+    }
+
+    const auto files = segmentFiles (folder);
+    ASSERT_EQ (files.size(), 1);
+    expectSegment (files[0], 96000.0, 24, 64, 0);
 }

@@ -1,6 +1,8 @@
 #include "RecorderTestSupport.h"
 #include "support/TestSignals.h"
 
+#include <cmath>
+
 namespace quillon::test
 {
 ::testing::AssertionResult holdsSignature (const WavContent& view, juce::int64 first, juce::int64 offset, juce::int64 count)
@@ -18,6 +20,12 @@ namespace quillon::test
                                              << firstBad << ": " << view.audio.getSample (0, (int) firstBad) << " instead of "
                                              << signature (first + firstBad - offset, 0);
     return ::testing::AssertionSuccess();
+}
+
+juce::int64 firstSignatureFrame (const WavContent& view)
+{
+    // signature (frame, 0) is (frame + 1) / 2^21, for frames below 2^20.
+    return (juce::int64) std::llround (view.audio.getSample (0, 0) * (float) (1 << 21)) - 1;
 }
 
 void expectSegment (const juce::File& file, double rate, int bits, juce::int64 frames, juce::int64 first)

@@ -70,6 +70,14 @@ juce::MemoryBlock nestedChildren (int depth)
     return b.string ("c").count (0).count (0).block();
 }
 
+// A value of arrays nested `depth` deep, the innermost holding one void element.
+RawBlob nestedArrays (RawBlob b, int depth)
+{
+    for (int i = 0; i < depth; ++i)
+        b.count (1).bytes ({ 7 }).count (1);
+    return b.count (0);
+}
+
 // The start of a real blob, with another width than nonDefaultSettings: the tree type, a property
 // count and the 16 properties, written out directly. Whatever the framework's reader makes of a
 // blob that starts like this changes the width.
@@ -170,6 +178,14 @@ TEST (BadBlobs, CountsAndLengthsTheBlobCannotHoldAreRejectedBeforeTheFrameworkRe
     // Without the screen: each property is looked up among all before it; 3 s for 100000 of them.
     blobs.push_back ({ "100000 properties", withExtraProperties (100000) });
     blobs.push_back ({ "one item too many", withExtraProperties (quillon::maxStateBlobItems - 16 + 1) });
+    // Without the screen: one level of recursion per 3 bytes.
+    blobs.push_back ({ "arrays 20000 deep", nestedArrays (settingsStart (17).string ("a"), 20000).count (0).block() });
+    blobs.push_back ({ "arrays one level too deep", nestedArrays (settingsStart (17).string ("a"), quillon::maxStateBlobDepth + 1).count (0).block() });
+    auto manyElements = settingsStart (17).string ("a").count (1).bytes ({ 7 }).count (quillon::maxStateBlobItems);
+    for (int i = 0; i < quillon::maxStateBlobItems; ++i)
+        manyElements.count (0);
+    blobs.push_back ({ "array elements beyond the item budget", manyElements.count (0).block() });
+    blobs.push_back ({ "negative array count", settingsStart (17).string ("a").count (1).bytes ({ 7 }).count (-1).count (0).block() });
 
     for (const auto& [what, blob] : blobs)
     {
@@ -178,7 +194,7 @@ TEST (BadBlobs, CountsAndLengthsTheBlobCannotHoldAreRejectedBeforeTheFrameworkRe
     }
 }
 
-TEST (BadBlobs, PropertiesNamedTwiceOrValueTypesNeverWrittenRefuseTheBlob)
+TEST (BadBlobs, APropertyNamedTwiceRefusesTheBlob)
 {
     RestoredProcessor r;
     auto& p = r.processor;
@@ -199,26 +215,48 @@ TEST (BadBlobs, PropertiesNamedTwiceOrValueTypesNeverWrittenRefuseTheBlob)
     blobs.push_back ({ "a child naming a property twice",
                        settingsStart (16).count (1).string ("Child").count (2).string ("k").value (1).string ("k").value (2).count (0).block() });
 
-    const std::pair<const char*, RawBlob> neverWritten[] = {
-        { "void", RawBlob().count (0) },
-        { "64-bit int", RawBlob().value ((juce::int64) 640) },
-        { "array", RawBlob().value (juce::Array<juce::var> { 640 }) },
-        { "binary", RawBlob().value (juce::var (juce::MemoryBlock ("ab", 2))) },
-        { "unknown type", RawBlob().count (4).bytes ({ 99, 1, 2, 3 }) },
-    };
-    for (const auto& [type, value] : neverWritten)
-    {
-        const auto bytes = value.block();
-        blobs.push_back ({ juce::String ("an extra property as ") + type,
-                           settingsStart (17).string ("futureSetting").raw (static_cast<const char*> (bytes.getData()), bytes.getSize()).count (0).block() });
-        blobs.push_back ({ juce::String ("a child's property as ") + type,
-                           settingsStart (16).count (1).string ("Child").count (1).string ("k").raw (static_cast<const char*> (bytes.getData()), bytes.getSize()).count (0).block() });
-    }
-
     for (const auto& [what, blob] : blobs)
     {
         restoreState (p, blob);
         EXPECT_EQ (saveState (p), before) << what;
+    }
+}
+
+TEST (BadBlobs, KeysOfAnyTypeThatThisCodeDoesNotKnowAreIgnored)
+{
+    // As a later version might add them: every value type of the stream format, as an extra key
+    // of the settings tree and of a child.
+    const std::pair<const char*, RawBlob> values[] = {
+        { "void", RawBlob().value (juce::var()) },
+        { "64-bit int", RawBlob().value ((juce::int64) 1 << 40) },
+        { "array", RawBlob().value (juce::Array<juce::var> { 640, "x", juce::Array<juce::var> { 1.5, juce::var() } }) },
+        { "empty array", RawBlob().value (juce::Array<juce::var>()) },
+        { "binary", RawBlob().value (juce::var (juce::MemoryBlock ("\x89PNG", 4))) },
+        { "empty binary", RawBlob().value (juce::var (juce::MemoryBlock())) },
+        { "undefined", RawBlob().value (juce::var::undefined()) },
+        { "a type the reader does not know", RawBlob().count (4).bytes ({ 99, 1, 2, 3 }) },
+        { "nested arrays", nestedArrays (RawBlob(), quillon::maxStateBlobDepth - 1) },
+    };
+    const auto expected = blobOf (nonDefaultSettings());
+    for (const auto& [type, value] : values)
+    {
+        const auto bytes = value.block();
+        const auto asBytes = [&] (RawBlob b) { return b.raw (static_cast<const char*> (bytes.getData()), bytes.getSize()); };
+        const std::pair<juce::String, juce::MemoryBlock> blobs[] = {
+            { juce::String ("an extra key as ") + type, asBytes (settingsStart (17).string ("futureSetting")).count (0).block() },
+            { juce::String ("a child's key as ") + type,
+              asBytes (settingsStart (16).count (1).string ("Child").count (1).string ("k")).count (0).block() },
+        };
+        for (const auto& [what, blob] : blobs)
+        {
+            QuillonProcessor p;
+            restoreState (p, blob);
+            ASSERT_TRUE (pumpUntil ([&] { return p.duration.load() == 120.0; })) << what;
+            // settingsStart's width, and every other setting as saved.
+            EXPECT_EQ (p.uiW.load(), 555) << what;
+            p.uiW = (int) nonDefaultSettings()["uiW"];
+            EXPECT_EQ (saveState (p), expected) << what;
+        }
     }
 }
 
@@ -295,6 +333,16 @@ TEST (BadBlobs, ValuesOfAnotherTypeAreConverted)
         { "keepMinutes", "none", 0.0, keep },
         { "keepMinutes", 3, 3.0, keep },
         { "displayGain", "1e300", (double) std::numeric_limits<float>::infinity(), gain },
+        // Types this code never writes, as the framework converts them.
+        { "uiW", (juce::int64) 640, 640, uiW },
+        { "uiW", juce::var(), 0, uiW },
+        { "uiW", juce::Array<juce::var> { 640 }, 0, uiW },
+        { "fps", juce::var (juce::MemoryBlock ("ab", 2)), 0, fps },
+        { "muteOutput", (juce::int64) 1 << 40, 1, mute },
+        { "muteOutput", juce::var (juce::MemoryBlock ("ab", 2)), 0, mute },
+        { "autoTrim", juce::var(), 0, trim },
+        { "keepMinutes", (juce::int64) 90, 90.0, keep },
+        { "keepMinutes", juce::Array<juce::var> { 90.0 }, 0.0, keep },
     };
 
     for (const auto& c : cases)

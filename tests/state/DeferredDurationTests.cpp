@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string>
 #include <thread>
 
 using namespace quillon::test;
@@ -69,7 +70,8 @@ TEST (DeferredDuration, ADurationOutOfRangeIsMendedAndSavedAsMended)
         auto tree = nonDefaultSettings();
         tree.setProperty ("duration", c.stored, nullptr);
         restoreState (*h, blobOf (tree));
-        const auto what = c.stored.toString();
+        // The framework's own text of a NaN or an infinite double is undefined behaviour.
+        const auto what = c.stored.isDouble() ? std::to_string ((double) c.stored) : c.stored.toString().toStdString();
         // Saved meanwhile, the blob already says what the loop is about to be.
         EXPECT_EQ ((double) treeOf (saveState (*h))["duration"], c.inUse) << what;
 

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Checks a built Windows deliverable from the file itself: the version block, the two icon groups
-and their sizes, the manifest, the import table and, for the VST3 module, the export table.
+and their sizes, the manifest, the import table and, for the VST3 module, the export table. For
+the installer and the uninstaller it writes: the version block, the product's icon and the
+manifest's request for elevation.
 
-  check-resources.py exe|dll FILE
+  check-resources.py exe|dll|installer FILE VERSION
 """
 import os, re, struct, subprocess, sys, tempfile
 
@@ -16,10 +18,7 @@ SYSTEM_LIBRARIES = {
     "msvcrt", "version",
 }
 VST3_EXPORTS = {"GetPluginFactory", "InitDll", "ExitDll"}
-EXPECTED_STRINGS = {
-    "CompanyName": "Orvane Audio", "FileDescription": "Quillon", "ProductName": "Quillon",
-    "FileVersion": "1.0.0", "ProductVersion": "1.0.0",
-}
+EXPECTED_STRINGS = {"CompanyName": "Orvane Audio", "ProductName": "Quillon"}
 ICON_SIZES = [16, 32, 48, 256]
 
 failures = []
@@ -65,8 +64,20 @@ def strings_of(node):
     return found
 
 
+def icon_sizes(path, group, scratch):
+    ico = os.path.join(scratch, group + ".ico")
+    with open(ico, "wb") as f:
+        f.write(run("wrestool", "-x", "-t", "14", "-n", group, path))
+    listing = run("icotool", "-l", ico).decode()
+    return sorted(int(w) for w in re.findall(r"--width=(\d+)", listing))
+
+
 def main():
-    kind, path = sys.argv[1], sys.argv[2]
+    kind, path, version_text = sys.argv[1], sys.argv[2], sys.argv[3]
+    expected_version = tuple(int(n) for n in version_text.split(".")) + (0,)
+    expected_strings = dict(EXPECTED_STRINGS, FileVersion=version_text, ProductVersion=version_text)
+    if kind != "installer":
+        expected_strings["FileDescription"] = "Quillon"
     with tempfile.TemporaryDirectory() as scratch:
         version = run("wrestool", "-x", "--raw", "-t", "16", path)
         root, _ = parse_version_node(version)
@@ -75,19 +86,27 @@ def main():
         check(fixed[0] == 0xFEEF04BD, "no fixed file information")
         file_version = (fixed[2] >> 16, fixed[2] & 0xFFFF, fixed[3] >> 16, fixed[3] & 0xFFFF)
         product_version = (fixed[4] >> 16, fixed[4] & 0xFFFF, fixed[5] >> 16, fixed[5] & 0xFFFF)
-        check(file_version == (1, 0, 0, 0), f"fixed file version {file_version}")
-        check(product_version == (1, 0, 0, 0), f"fixed product version {product_version}")
+        check(file_version == expected_version, f"fixed file version {file_version}")
+        check(product_version == expected_version, f"fixed product version {product_version}")
         strings = strings_of(root)
-        for key, value in EXPECTED_STRINGS.items():
+        for key, value in expected_strings.items():
             check(strings.get(key) == value, f"{key} is {strings.get(key)!r}, not {value!r}")
+
+        if kind == "installer":
+            # NSIS keeps its icon as the one group of the file, with the product icon's images.
+            groups = re.findall(r"--name=(\S+)", run("wrestool", "-l", "-t", "14", path).decode())
+            check(len(groups) == 1, f"icon groups {groups}")
+            for group in groups:
+                sizes = icon_sizes(path, group.strip("'"), scratch)
+                check(sizes == ICON_SIZES, f"the icon holds the sizes {sizes}")
+            manifest = run("wrestool", "-x", "--raw", "-t", "24", "-n", "1", path).decode()
+            check('level="requireAdministrator"' in manifest, "the manifest asks for no elevation")
+            print(f"{path}: strings {strings}")
+            return report()
         check("LegalCopyright" not in strings, "a LegalCopyright entry")
 
         for group in ("IDI_ICON1", "IDI_ICON2"):
-            ico = os.path.join(scratch, group + ".ico")
-            with open(ico, "wb") as f:
-                f.write(run("wrestool", "-x", "-t", "14", "-n", group, path))
-            listing = run("icotool", "-l", ico).decode()
-            sizes = sorted(int(w) for w in re.findall(r"--width=(\d+)", listing))
+            sizes = icon_sizes(path, group, scratch)
             check(sizes == ICON_SIZES, f"{group} holds the sizes {sizes}")
 
         manifest_id = "1" if kind == "exe" else "2"
@@ -109,6 +128,10 @@ def main():
         check(exports == VST3_EXPORTS, f"exports {sorted(exports)}")
 
     print(f"{path}: imports {sorted(imports)}; exports {sorted(exports)}; strings {strings}")
+    return report()
+
+
+def report():
     for failure in failures:
         print("FAIL: " + failure)
     return 1 if failures else 0
