@@ -1,118 +1,217 @@
-// Exporting a 15-minute, 48 kHz stereo selection (copy out of the loop, silence trim, WAV write)
-// beside its floor: a plain sequential write of as many bytes as the clip file holds, measured in
-// alternation in the same iterations. The export's time is how long the message thread is blocked.
+// Exporting a whole 15-minute, 48 kHz stereo loop of music-like audio (silence trim, WAV write)
+// beside its floor: one write(2) of the very bytes of the clip file into a new file in the same
+// folder. The two alternate within each iteration, the order flipping every iteration, so drift
+// on a busy machine moves both; the ratio of the pair is the figure.
+//
+// Beside it, how long the message thread is kept from starting the drag, for a 5- and a 15-minute
+// loop.
 #include "export/ClipExport.h"
 #include "export/ClipFile.h"
+#include "export/ClipInProgress.h"
 #include "plugin/LoopAccess.h"
 #include "plugin/QuillonProcessor.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <fcntl.h>
+#include <map>
 #include <memory>
+#include <unistd.h>
+#include <vector>
 
 namespace
 {
 constexpr double rate = 48000.0;
-constexpr double loopSeconds = 900.0;
+using Clock = std::chrono::steady_clock;
 
-// A full 15-minute loop: a second of silence at each end (for the trim to find), sine between.
-QuillonProcessor& fullLoop()
+double secondsSince (Clock::time_point start) { return std::chrono::duration<double> (Clock::now() - start).count(); }
+
+// Music-like: a hit every 0.2 to 0.6 s (a decaying tone over a decaying noise burst, now and then
+// past full scale), a two-second rest every 20 s, and a second of silence at each end of the loop
+// for the trim to find. Deterministic: a fixed linear congruential sequence.
+struct MusicLike
 {
-    static const auto processor = [] {
-        auto p = std::make_unique<QuillonProcessor>();
-        p->recorder.setFolder ({}); // nothing is recorded to disk beside the export
-        p->prepareToPlay (rate, 4096);
-        p->setDuration (loopSeconds);
-        const int length = quillon::snapshotOf (*p).length;
-        juce::MidiBuffer midi;
-        // Exactly one loop length, so the record line stands at index 0 and a selection of the
-        // whole strip is the whole loop.
-        for (int done = 0; done < length; done += 4096)
+    float next (juce::int64 frame, int channel, juce::int64 length)
+    {
+        if (frame < (juce::int64) rate || frame >= length - (juce::int64) rate || frame % (20 * (juce::int64) rate) < 2 * (juce::int64) rate)
+            return 0.0f;
+        if (channel == 0 && frame >= nextHit)
         {
-            juce::AudioBuffer<float> block (2, juce::jmin (4096, length - done));
-            for (int ch = 0; ch < 2; ++ch)
-                for (int k = 0; k < block.getNumSamples(); ++k)
-                {
-                    const int frame = done + k;
-                    const bool silent = frame < (int) rate || frame >= length - (int) rate;
-                    block.setSample (ch, k, silent ? 0.0f : 0.5f * std::sin (0.0131f * (float) frame + (float) ch));
-                }
-            p->processBlock (block, midi);
+            lastHit = frame;
+            nextHit = frame + (juce::int64) (rate * (0.2 + 0.4 * uniform()));
+            level = 0.4f + 0.7f * (float) uniform(); // up to 1.1: some hits clip
+            pitch = 0.01f + 0.05f * (float) uniform();
         }
-        return p;
-    }();
-    return *processor;
+        const auto t = (float) (frame - lastHit);
+        const float noise = (float) uniform() * 2.0f - 1.0f;
+        const float decay = std::exp (-t / (0.08f * (float) rate));
+        return level * decay * (0.8f * std::sin (pitch * t + (float) channel) + 0.2f * noise * std::exp (-t / 2000.0f));
+    }
+
+    double uniform()
+    {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return (double) (state >> 11) / 9007199254740992.0;
+    }
+
+    std::uint64_t state = 0x2545f4914f6cdd1dull;
+    juce::int64 lastHit = 0, nextHit = 0;
+    float level = 0.0f, pitch = 0.0f;
+};
+
+// A loop of `seconds`, filled exactly once, so the record line stands at index 0 and a selection
+// of the whole strip is the whole loop.
+QuillonProcessor& fullLoop (double seconds)
+{
+    static std::map<double, std::unique_ptr<QuillonProcessor>> loops;
+    auto& slot = loops[seconds];
+    if (slot != nullptr)
+        return *slot;
+
+    slot = std::make_unique<QuillonProcessor>();
+    auto& p = *slot;
+    p.recorder.setFolder ({}); // nothing is recorded to disk beside the export
+    p.prepareToPlay (rate, 4096);
+    p.setDuration (seconds);
+    const int length = quillon::snapshotOf (p).length;
+    MusicLike music;
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> block (2, 4096);
+    for (int done = 0; done < length; done += 4096)
+    {
+        const int n = juce::jmin (4096, length - done);
+        block.setSize (2, n, false, false, true);
+        for (int k = 0; k < n; ++k)
+            for (int ch = 0; ch < 2; ++ch)
+                block.setSample (ch, k, music.next (done + k, ch, length));
+        p.processBlock (block, midi);
+    }
+    return p;
 }
 
-double secondsSince (std::chrono::steady_clock::time_point start)
+// One write(2) of `bytes` into a new file, as a program that has the whole file in memory would.
+bool writeAtOnce (const juce::File& file, const juce::MemoryBlock& bytes)
 {
-    return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        return false;
+    const auto written = ::write (fd, bytes.getData(), bytes.getSize());
+    return ::close (fd) == 0 && written == (ssize_t) bytes.getSize();
 }
 
-// Writes `bytes` from memory to a new file through a stream buffered like the export's.
-void plainWrite (const juce::File& file, const juce::MemoryBlock& bytes)
+double median (std::vector<double> v)
 {
-    juce::FileOutputStream out (file, 0x8000);
-    constexpr size_t piece = 0x10000;
-    for (size_t done = 0; done < bytes.getSize(); done += piece)
-        out.write (static_cast<const char*> (bytes.getData()) + done, juce::jmin (piece, bytes.getSize() - done));
+    std::sort (v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
-void ExportVersusPlainWrite (benchmark::State& state)
+void ExportVersusOneWrite (benchmark::State& state)
 {
-    auto& processor = fullLoop();
+    auto& processor = fullLoop (900.0);
     processor.autoTrim = true;
     processor.recorder.bitDepth = (int) state.range (0);
     const int length = quillon::snapshotOf (processor).length;
 
     juce::File clip;
     const quillon::ClipDrag keep = [&clip] (const juce::File& f) { clip = f; };
-    // Beside the clips, on the same file system.
-    const auto plainFile = quillon::clipFolder().getChildFile ("plain-write.bin");
-    juce::MemoryBlock bytes;
+    const auto plainFile = quillon::clipFolder().getChildFile ("one-write.bin");
 
-    double exportSeconds = 0.0, plainSeconds = 0.0, worstExport = 0.0;
+    // The bytes of the clip file, for the floor to write.
+    quillon::exportClip (processor, 0, length, keep);
+    juce::MemoryBlock bytes;
+    if (! clip.existsAsFile() || ! clip.loadFileAsData (bytes))
+    {
+        state.SkipWithError ("the export wrote no file");
+        return;
+    }
+    clip.deleteFile();
+
+    std::vector<double> exports, writes, ratios;
     for (auto _ : state)
     {
-        auto start = std::chrono::steady_clock::now();
-        quillon::exportClip (processor, 0, length, keep);
-        const double e = secondsSince (start);
-        exportSeconds += e;
-        worstExport = juce::jmax (worstExport, e);
-        state.SetIterationTime (e);
-
-        state.PauseTiming();
-        if (! clip.existsAsFile())
+        double e = 0.0, w = 0.0;
+        for (int turn = 0; turn < 2; ++turn)
         {
-            state.SkipWithError ("the export wrote no file");
-            break;
+            const bool exportTurn = (turn == 0) == (exports.size() % 2 == 0);
+            clip = juce::File();
+            const auto start = Clock::now();
+            if (exportTurn)
+            {
+                quillon::exportClip (processor, 0, length, keep);
+                e = secondsSince (start);
+            }
+            else
+            {
+                if (! writeAtOnce (plainFile, bytes))
+                    state.SkipWithError ("the floor could not write its file");
+                w = secondsSince (start);
+            }
+            state.PauseTiming();
+            if (exportTurn && (clip.getSize() != (juce::int64) bytes.getSize()))
+                state.SkipWithError ("the export wrote a different file");
+            (exportTurn ? clip : plainFile).deleteFile();
+            state.ResumeTiming();
         }
-        if (bytes.getSize() != (size_t) clip.getSize())
-            bytes.setSize ((size_t) clip.getSize(), true);
-        clip.deleteFile();
-        start = std::chrono::steady_clock::now();
-        plainWrite (plainFile, bytes);
-        plainSeconds += secondsSince (start);
-        plainFile.deleteFile();
-        state.ResumeTiming();
+        state.SetIterationTime (e);
+        exports.push_back (e);
+        writes.push_back (w);
+        ratios.push_back (w > 0.0 ? e / w : 0.0);
     }
 
-    const auto n = (double) state.iterations();
-    state.counters["export_ms"] = 1000.0 * exportSeconds / n;
-    state.counters["worst_export_ms"] = 1000.0 * worstExport;
-    state.counters["plain_write_ms"] = 1000.0 * plainSeconds / n;
-    state.counters["ratio"] = plainSeconds > 0.0 ? exportSeconds / plainSeconds : 0.0;
+    state.counters["export_ms"] = 1000.0 * median (exports);
+    state.counters["write_ms"] = 1000.0 * median (writes);
+    state.counters["ratio"] = median (ratios);
+    state.counters["ratio_min"] = *std::min_element (ratios.begin(), ratios.end());
+    state.counters["ratio_max"] = *std::max_element (ratios.begin(), ratios.end());
     state.counters["file_MB"] = (double) bytes.getSize() / 1.0e6;
+}
+
+// The time from the drag threshold until the clip can be handed to the drag, 24-bit: what the
+// editor does on the message thread before it starts the drag (the clip is then written on its
+// own thread, finished outside the timing).
+void MessageThreadBlockBeforeDrag (benchmark::State& state)
+{
+    auto& processor = fullLoop (60.0 * (double) state.range (0));
+    processor.autoTrim = true;
+    processor.recorder.bitDepth = 24;
+    const int length = quillon::snapshotOf (processor).length;
+
+    std::vector<double> blocks;
+    for (auto _ : state)
+    {
+        const auto start = Clock::now();
+        auto clip = quillon::ClipInProgress::start (processor, 0, length, true);
+        const double handedAfter = secondsSince (start);
+        state.PauseTiming();
+        if (clip == nullptr || ! clip->finish())
+            state.SkipWithError ("the export wrote no clip");
+        state.SetIterationTime (handedAfter);
+        blocks.push_back (handedAfter);
+        if (clip != nullptr)
+            clip->file().deleteFile();
+        state.ResumeTiming();
+    }
+    state.counters["block_ms"] = 1000.0 * median (blocks);
+    state.counters["block_ms_max"] = 1000.0 * *std::max_element (blocks.begin(), blocks.end());
 }
 } // namespace
 
-BENCHMARK (ExportVersusPlainWrite)
+BENCHMARK (ExportVersusOneWrite)
     ->ArgName ("bits")
     ->Arg (16)
     ->Arg (24)
     ->Arg (32)
+    ->UseManualTime()
+    ->Unit (benchmark::kMillisecond)
+    ->Iterations (8);
+
+BENCHMARK (MessageThreadBlockBeforeDrag)
+    ->ArgName ("minutes")
+    ->Arg (5)
+    ->Arg (15)
     ->UseManualTime()
     ->Unit (benchmark::kMillisecond)
     ->Iterations (5);

@@ -2,7 +2,6 @@
 // pausing, the Alt preview, zooming and scrolling. The first matching modifier or button of a
 // press decides what the press does.
 #include "editor/QuillonEditor.h"
-#include "export/ClipExport.h"
 #include "plugin/LoopAccess.h"
 
 namespace
@@ -17,6 +16,7 @@ constexpr double shortestViewSeconds = 0.25;
 
 void QuillonEditor::mouseDown (const juce::MouseEvent& e)
 {
+    endClip(); // a press whose release never came
     press = {};
 
     const auto& mods = e.mods;
@@ -86,8 +86,13 @@ void QuillonEditor::mouseDrag (const juce::MouseEvent& e)
             break;
         }
         case GestureMode::exportArmed:
-            // One clip per press: the system's drag takes over the pointer from here.
-            if (press.clipExported || e.getDistanceFromDragStart() < exportDragPixels)
+            // One clip per press: the system's drag takes over the pointer once it has the clip.
+            if (press.clipExported)
+            {
+                handOffClip();
+                break;
+            }
+            if (e.getDistanceFromDragStart() < exportDragPixels)
                 break;
             press.clipExported = true;
             exportSelection();
@@ -99,6 +104,7 @@ void QuillonEditor::mouseDrag (const juce::MouseEvent& e)
 
 void QuillonEditor::mouseUp (const juce::MouseEvent&)
 {
+    endClip();
     if (previewing)
     {
         previewing = false;
@@ -132,7 +138,8 @@ void QuillonEditor::zoomAt (double factor, float x)
     const double shortest = rate * shortestViewSeconds;
     const double newSpan = span * factor < shortest ? shortest : juce::jmin (span * factor, (double) length);
 
-    processor.viewSeconds.store (newSpan >= length ? 0.0 : newSpan / rate); // 0: the whole loop
+    const double seconds = newSpan >= length ? 0.0 : newSpan / rate; // 0: the whole loop
+    processor.changeSettings ([&] { processor.viewSeconds.store (seconds); });
     viewStart = mappingFor (loop).clampStart (anchor - x * newSpan / width); // with the new span
     repaint();
 }
@@ -169,5 +176,32 @@ void QuillonEditor::startPreview (float x)
 
 void QuillonEditor::exportSelection()
 {
-    quillon::exportClip (processor, selectionStart, selectionEnd, clipDrag);
+    clipInProgress = quillon::ClipInProgress::start (processor, selectionStart, selectionEnd, true);
+    handOffClip();
+}
+
+void QuillonEditor::handOffClip()
+{
+    if (clipInProgress == nullptr || press.clipHandedOff)
+        return;
+    if (! clipInProgress->isDone() && ! dragBeforeClipIsComplete)
+        return; // a later drag of this press hands it off
+    if (clipInProgress->isDone() && ! clipInProgress->finish())
+    {
+        clipInProgress.reset(); // failed: no file, no drag
+        return;
+    }
+    press.clipHandedOff = true;
+    clipDrag (clipInProgress->file());
+}
+
+void QuillonEditor::endClip()
+{
+    if (clipInProgress == nullptr)
+        return;
+    // Where the drag already has the file's name, the drop target asks for it only after this.
+    const bool complete = clipInProgress->finish();
+    if (complete && ! press.clipHandedOff)
+        clipInProgress->file().deleteFile(); // released before the drag could have it
+    clipInProgress.reset();
 }

@@ -7,16 +7,13 @@ QuillonEditor::QuillonEditor (QuillonProcessor& owner)
 {
     setOpaque (true); // the strip paints every pixel
     setResizable (false, true);
-    {
-        // Setting the limits resizes the still empty editor to the minimum: not a size to store.
-        const juce::ScopedValueSetter<bool> notStored (fitting, true);
-        setResizeLimits (minWidth, minHeight, maxWidth, maxHeight);
-    }
+    setResizeLimits (minWidth, minHeight, maxWidth, maxHeight); // sizes the still empty editor to the minimum
 
     // Not yet on a display: the window opens on the main one unless its host places it elsewhere.
     if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
         room = display->userArea.withZeroOrigin();
     showStoredSize();
+    sizingItself = false;
 
     updateOpenGL();
     updateTimerRate();
@@ -33,12 +30,14 @@ QuillonEditor::~QuillonEditor()
 
 void QuillonEditor::resized()
 {
-    // Any other resize is the user's (the corner, the host's window): stored as it is.
-    if (! fitting)
-    {
-        processor.uiW.store (getWidth());
-        processor.uiH.store (getHeight());
-    }
+    // A size the editor gives itself is neither stored (the stored size stays for a larger
+    // display) nor news for the host; one the user drags (or the host's window takes) is a change
+    // of the saved state.
+    if (! sizingItself)
+        processor.changeSettings ([this] {
+            processor.uiW.store (getWidth());
+            processor.uiH.store (getHeight());
+        });
     layoutChildren();
 }
 
@@ -56,7 +55,7 @@ void QuillonEditor::timerCallback()
         previewing = false;
         processor.previewPosition.store (-1);
     }
-    repaint();
+    repaintChanges();
 }
 
 void QuillonEditor::updateTimerRate()
@@ -96,14 +95,14 @@ void QuillonEditor::fitWithin (juce::Rectangle<int> newRoom)
 void QuillonEditor::showStoredSize()
 {
     // A damaged project can hold any size; the window never leaves the limits, and the settings
-    // then say what the window has.
+    // then hold the size so limited.
     const juce::Rectangle<int> stored (juce::jlimit (minWidth, maxWidth, processor.uiW.load()),
                                        juce::jlimit (minHeight, maxHeight, processor.uiH.load()));
     processor.uiW.store (stored.getWidth());
     processor.uiH.store (stored.getHeight());
 
     const auto shown = fittedSize (stored, room);
-    const juce::ScopedValueSetter<bool> notStored (fitting, true);
+    const juce::ScopedValueSetter<bool> ownSize (sizingItself, true);
     setSize (shown.getWidth(), shown.getHeight());
 }
 

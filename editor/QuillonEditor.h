@@ -1,7 +1,10 @@
 #pragma once
 
+#include "editor/Shimmer.h"
+#include "editor/StripCache.h"
 #include "editor/ViewMapping.h"
 #include "export/ClipDrag.h"
+#include "export/ClipInProgress.h"
 #include "news/NewsDot.h"
 #include "plugin/LoopAccess.h"
 #include "plugin/QuillonProcessor.h"
@@ -19,8 +22,10 @@
 // Where the members are defined (editor/):
 //   QuillonEditor.cpp  construction, resized, layoutChildren, timerCallback, updateTimerRate,
 //                      updateOpenGL, fitWithin, fittedSize, showStoredSize, applySettings
-//   StripPaint.cpp     the strip: paint, drawLane, and the view mapping (mappingFor,
-//                      currentMapping, visibleSpan, sampleToX, xToSample, clampViewStart)
+//   StripPaint.cpp     the strip: paint, refreshStrip (the kept picture, StripCache.h),
+//                      drawStripBase, drawLane, drawShimmer, repaintChanges, and the view
+//                      mapping (mappingFor, currentMapping, visibleSpan, sampleToX, xToSample,
+//                      clampViewStart)
 //   MouseGestures.cpp  the mouse: mouseDown, mouseDrag, mouseUp, mouseWheelMove, zoomAt,
 //                      startPreview, exportSelection
 class QuillonEditor : public juce::AudioProcessorEditor, public juce::Timer
@@ -64,7 +69,9 @@ public:
     // Scales the visible span by factor (below 1 zooms in) around pixel x, which keeps showing the
     // same loop position. The span stays between a quarter of a second and the whole loop.
     void zoomAt (double factor, float x);
-    // Writes what the loop holds under the selection to a clip file and hands it to clipDrag.
+    // Starts writing what the loop holds under the selection to a clip file and hands the file to
+    // clipDrag: at once where the drag names the file only after the release (which waits for the
+    // clip to be complete), otherwise on the first drag of the press that finds it complete.
     void exportSelection();
 
     // Shows the settings menu at the mouse pointer and returns at once (right button).
@@ -99,6 +106,7 @@ public:
         float scrollStartX = 0.0f;       // mouse x and left edge when a middle-button scroll began
         double scrollStartView = 0.0;
         bool clipExported = false; // this press has exported its one clip
+        bool clipHandedOff = false; // and handed it to clipDrag
     };
     Press press;
 
@@ -107,24 +115,63 @@ public:
 
     // Where a finished clip goes: the system's drag out of this editor.
     quillon::ClipDrag clipDrag = quillon::externalFileDrag (*this);
+    // Whether clipDrag may be handed a clip that is still being written (see ClipDrag.h).
+    bool dragBeforeClipIsComplete = quillon::dragNamesTheFileOnlyAfterMouseUp;
+    // The clip of the current press, until the press ends.
+    std::unique_ptr<quillon::ClipInProgress> clipInProgress;
 
     // Per-column upper and lower values of lane 1 and (stereo view) lane 2, reused by every paint.
     std::vector<float> columnTop, columnBottom, columnTop2, columnBottom2;
 
+    // What one frame read of the loop: the mapping, the columns holding audio, the loop index of
+    // the record line, and the columns whose picture was redrawn (none, some or all).
+    struct StripFrame
+    {
+        bool hasLoop = false;
+        ViewMapping map;
+        int filled = 0;
+        juce::int64 recordIndex = 0;
+        juce::Range<int> changed;
+    };
+    // Reads what the loop holds into the column buffers (only the columns new audio can have
+    // changed, unless the view, the look or the loop changed) and redraws those in the picture.
+    StripFrame refreshStrip();
+    // The still parts of the strip as last drawn, and what the last paint drew over them.
+    StripCache strip;
+
 private:
     // Plays the loop from the audio under pixel x while Alt is held (an Alt press).
     void startPreview (float x);
+    // Hands the clip of this press to clipDrag once it may be (see exportSelection).
+    void handOffClip();
+    // Ends the clip of the press: it is complete before this returns; deleted if never handed off.
+    void endClip();
     void layoutChildren();
     ViewMapping mappingFor (const quillon::LoopSnapshot& loop) const;
     ViewMapping currentMapping() const; // from a snapshot of the loop as it is now
+
+    // Draws the columns given afresh in the kept picture.
+    void redrawColumns (const ViewMapping& map, int filled, juce::Range<int> columns);
+    // The still parts, for the columns given: background, centre lines, selection, waves.
+    void drawStripBase (juce::Graphics& g, const ViewMapping& map, int filled, juce::Range<int> columns);
+    // One lane's filled and outlined wave over the given columns of the first `count`.
     void drawLane (juce::Graphics& g, const std::vector<float>& tops, const std::vector<float>& bottoms,
-                   float laneTop, float laneHeight, int count);
+                   float laneTop, float laneHeight, int count, juce::Range<int> columns);
+    // The sheen over one lane's wave, clipped to the band.
+    void drawShimmer (juce::Graphics& g, const std::vector<float>& tops, const std::vector<float>& bottoms,
+                      float laneTop, float laneHeight, int count, const ShimmerBand& band);
+    float laneGain() const; // the display gain as a factor; 0 draws flat lines
+    // The parts of the window that changed since the last paint (a timer tick's repaint).
+    void repaintChanges();
+
     // Shows the stored size held to the resize limits (and stores it so held), fitted into the
     // room, keeping the position.
     void showStoredSize();
 
     juce::Rectangle<int> room;
-    bool fitting = false; // the size being set is a fit, not one to store
+    // Set while the editor sizes itself (when it opens, to a restored size, to fit a display):
+    // such a resize is neither stored nor news for the host.
+    bool sizingItself = true;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuillonEditor)
 };

@@ -1,5 +1,7 @@
 #include "plugin/LoopReader.h"
 
+#include "plugin/QuillonProcessor.h"
+
 namespace quillon
 {
 LoopReader::LoopReader (QuillonProcessor& p) : processor (p), taken (snapshotOf (p)) {}
@@ -10,5 +12,10 @@ bool LoopReader::read (juce::int64 start, int frames, juce::AudioBuffer<float>& 
     // The end is at most the write position seen when the reader was made, so the copy can only
     // move the start.
     return taken.length > 0 && access.snapshot().build == taken.build && access.copy (start, start + frames, piece);
+}
+
+bool LoopReader::overtaken (juce::int64 start) const noexcept
+{
+    return processor.writePosition.load() - taken.length + recordLineHeadroom > start;
 }
 } // namespace quillon

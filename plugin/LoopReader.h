@@ -28,8 +28,17 @@ public:
     // has overwritten its oldest frames. False when none is left or the loop has been rebuilt.
     bool read (juce::int64 start, int frames, juce::AudioBuffer<float>& piece);
 
+    // True when the record line has come so close to `start` that the frames from there on may
+    // have been overwritten while they were copied: within the largest block the audio thread
+    // may be in the middle of writing. A read that fell behind (a reader on a thread that was
+    // kept waiting) learns so here, since its copy holds newer audio then.
+    bool overtaken (juce::int64 start) const noexcept;
+
     // Frames per piece: 512 kB of stereo floats.
     static constexpr int pieceFrames = 65536;
+
+    // The largest audio block allowed for in overtaken.
+    static constexpr int recordLineHeadroom = 8192;
 
 private:
     QuillonProcessor& processor;

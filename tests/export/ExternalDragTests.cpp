@@ -3,6 +3,7 @@
 // that accepts file drops receives the finished clip.
 #include "editor/QuillonEditor.h"
 #include "export/ClipFile.h"
+#include "export/ClipInProgress.h"
 #include "support/ProcessorHarness.h"
 #include "support/WavReading.h"
 
@@ -45,8 +46,11 @@ TEST (ExternalDrag, TheSelectionDraggedOutOfTheEditorArrivesInAnotherProgramAsAF
     if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
         GTEST_SKIP() << "needs an X display (run under tests/support/with-display.sh)";
 
-    // One full pass of the record line: loop index k holds absolute frame k. 60 frames a pixel.
-    ProcessorHarness h (48000.0, 0.5);
+    // One full pass of the record line: loop index k holds absolute frame k. 7200 frames a pixel,
+    // so the clip is long enough to be written while the drag is under way: the drop must still
+    // find it complete.
+    ProcessorHarness h (48000.0, 60.0);
+    static_assert (1080000 > quillon::ClipInProgress::writtenAtOnceFrames);
     h->autoTrim = false;
     h.captureSignature (h.loopLength());
     h->uiW = 400;
@@ -82,8 +86,8 @@ TEST (ExternalDrag, TheSelectionDraggedOutOfTheEditorArrivesInAnotherProgramAsAF
     target.waitForProcessToFinish (5000);
 
     ASSERT_TRUE (pointerStarted) << "the drop target never showed, or xdotool did not start";
-    EXPECT_EQ (editor.selectionStart, 3000);
-    EXPECT_EQ (editor.selectionEnd, 12000);
+    EXPECT_EQ (editor.selectionStart, 360000);
+    EXPECT_EQ (editor.selectionEnd, 1440000);
     ASSERT_TRUE (editor.press.clipExported) << "the press inside the selection exported nothing";
     ASSERT_TRUE (dropped.existsAsFile()) << "nothing was dropped on the other program's window";
     const auto files = juce::StringArray::fromLines (dropped.loadFileAsString());
@@ -92,5 +96,5 @@ TEST (ExternalDrag, TheSelectionDraggedOutOfTheEditorArrivesInAnotherProgramAsAF
     EXPECT_TRUE (clip.isAChildOf (quillon::clipFolder()));
     const auto content = readWithJuce (clip);
     ASSERT_TRUE (content.has_value()) << clip.getFullPathName();
-    EXPECT_TRUE (framesMatch (content->audio, 9000, [] (int k, int ch) { return signature (3000 + k, ch); }, 0.0f));
+    EXPECT_TRUE (framesMatch (content->audio, 1080000, [] (int k, int ch) { return signature (360000 + k, ch); }, 0.0f));
 }

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "plugin/LoopAccess.h"
+#include "plugin/LoopReader.h"
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+class QuillonProcessor;
+
+namespace quillon
+{
+// One clip export: what the loop holds under a selection, trimmed of silence when the processor's
+// autoTrim is on, written in the recorder's bit depth to a new clip file. Long clips are written
+// on a thread of their own, so the message thread goes on while a minutes-long clip is written.
+// The clip is written under a hidden name beside its file and takes the file's name only when it
+// is complete: nothing ever finds a part of a clip under that name.
+class ClipInProgress
+{
+public:
+    // Message thread. Takes the range the selection stands for now and names the file; writes the
+    // clip at once when it is short or `inBackground` is false. Nothing when the loop holds none
+    // of the selection or there is no clip folder.
+    static std::unique_ptr<ClipInProgress> start (QuillonProcessor& processor, int selectionStart, int selectionEnd,
+                                                  bool inBackground);
+
+    // Waits for the writing thread.
+    ~ClipInProgress();
+
+    ClipInProgress (const ClipInProgress&) = delete;
+    ClipInProgress& operator= (const ClipInProgress&) = delete;
+
+    // The name the complete clip will have.
+    const juce::File& file() const noexcept { return clip; }
+
+    // The writing has ended, complete or failed.
+    bool isDone() const noexcept { return done.load(); }
+
+    // Waits until the writing has ended; true when `file` holds the complete clip. Every failure
+    // (the loop rebuilt or overrun while it was read, a full disk) leaves no file behind.
+    bool finish();
+
+    // Clips of up to this many frames are written at once: a few milliseconds.
+    static constexpr juce::int64 writtenAtOnceFrames = 1 << 20;
+
+private:
+    ClipInProgress (QuillonProcessor& processor, AbsoluteRange frames, juce::File clip);
+    void write();
+
+    LoopReader reader;
+    AbsoluteRange frames;
+    const bool trim;
+    const int bitDepth;
+    const juce::File clip, hidden;
+    bool complete = false;
+    std::atomic<bool> done { false };
+    std::thread writer;
+};
+} // namespace quillon
