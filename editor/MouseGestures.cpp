@@ -138,7 +138,8 @@ void QuillonEditor::zoomAt (double factor, float x)
     const double shortest = rate * shortestViewSeconds;
     const double newSpan = span * factor < shortest ? shortest : juce::jmin (span * factor, (double) length);
 
-    processor.viewSeconds.store (newSpan >= length ? 0.0 : newSpan / rate); // 0: the whole loop
+    const double seconds = newSpan >= length ? 0.0 : newSpan / rate; // 0: the whole loop
+    processor.changeSettings ([&] { processor.viewSeconds.store (seconds); });
     viewStart = mappingFor (loop).clampStart (anchor - x * newSpan / width); // with the new span
     repaint();
 }

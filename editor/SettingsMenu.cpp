@@ -52,6 +52,13 @@ std::function<void()> whileOpen (Editor& editor, std::function<void (Editor&)> a
     };
 }
 
+// An entry that changes settings: besides running only while the editor is open, it lets the host
+// know when the saved state changed, so that the host marks its project as modified.
+std::function<void()> changing (Editor& editor, std::function<void (Editor&)> action)
+{
+    return whileOpen (editor, [action = std::move (action)] (Editor& e) { e.processor.changeSettings ([&] { action (e); }); });
+}
+
 // A flag entry: a load of the flag and then an exchange with its negation.
 void flip (std::atomic<bool>& flag)
 {
@@ -61,7 +68,7 @@ void flip (std::atomic<bool>& flag)
 // Both "Mute Output" entries; the strip shows the mute state.
 std::function<void()> toggleMute (Editor& editor)
 {
-    return whileOpen (editor, [] (Editor& e) {
+    return changing (editor, [] (Editor& e) {
         flip (e.processor.muteOutput);
         e.repaint();
     });
@@ -78,7 +85,7 @@ void chooseRecordingFolder (Editor& e)
                                       const auto chosen = chooser.getResult();
                                       // Cancelled: an empty result, nothing changes.
                                       if (open != nullptr && chosen.getFullPathName().isNotEmpty())
-                                          open->processor.recorder.setFolder (chosen);
+                                          open->processor.changeSettings ([&] { open->processor.recorder.setFolder (chosen); });
                                   });
 }
 
@@ -112,17 +119,17 @@ juce::PopupMenu settingsSubmenu (Editor& editor, const juce::File& folder)
     juce::PopupMenu format;
     for (const int bits : choices::bitDepth)
         format.addItem (formatLabel (bits), true, recorder.bitDepth.load() == bits,
-                        whileOpen (editor, [bits] (Editor& e) { e.processor.recorder.bitDepth.store (bits); }));
+                        changing (editor, [bits] (Editor& e) { e.processor.recorder.bitDepth.store (bits); }));
 
     juce::PopupMenu keepFiles;
     for (const double minutes : choices::keepMinutes)
         keepFiles.addItem (keepLabel (minutes), true, recorder.keepMinutes.load() == minutes,
-                           whileOpen (editor, [minutes] (Editor& e) { e.processor.recorder.keepMinutes.store (minutes); }));
+                           changing (editor, [minutes] (Editor& e) { e.processor.recorder.keepMinutes.store (minutes); }));
 
     juce::PopupMenu various;
-    various.addItem ("Auto Trim silence", true, p.autoTrim.load(), whileOpen (editor, [] (Editor& e) { flip (e.processor.autoTrim); }));
+    various.addItem ("Auto Trim silence", true, p.autoTrim.load(), changing (editor, [] (Editor& e) { flip (e.processor.autoTrim); }));
     various.addItem ("Auto-save to folder", true, folder != juce::File(),
-                     whileOpen (editor, [folder] (Editor& e) { toggleAutoSave (e, folder); }));
+                     changing (editor, [folder] (Editor& e) { toggleAutoSave (e, folder); }));
     various.addSubMenu ("Keep files", keepFiles);
     various.addItem ("Open recording folder", quillon::platform::isExistingDirectory (folder), false,
                      whileOpen (editor, [folder] (Editor&) { openRecordingFolder (folder); }));
@@ -130,26 +137,26 @@ juce::PopupMenu settingsSubmenu (Editor& editor, const juce::File& folder)
     juce::PopupMenu performance;
     performance.addSectionHeader ("Waveform FPS:");
     for (const int rate : choices::fps)
-        performance.addItem (juce::String (rate), true, p.fps.load() == rate, whileOpen (editor, [rate] (Editor& e) {
+        performance.addItem (juce::String (rate), true, p.fps.load() == rate, changing (editor, [rate] (Editor& e) {
                                  e.processor.fps.store (rate);
                                  e.updateTimerRate();
                              }));
     performance.addSeparator();
-    performance.addItem ("Use OpenGL", true, p.openGL.load(), whileOpen (editor, [] (Editor& e) {
+    performance.addItem ("Use OpenGL", true, p.openGL.load(), changing (editor, [] (Editor& e) {
                              flip (e.processor.openGL);
                              e.updateOpenGL();
                          }));
 
     juce::PopupMenu gain;
     for (const float decibels : choices::displayGain)
-        gain.addItem (gainLabel (decibels), true, p.displayGain.load() == decibels, whileOpen (editor, [decibels] (Editor& e) {
+        gain.addItem (gainLabel (decibels), true, p.displayGain.load() == decibels, changing (editor, [decibels] (Editor& e) {
                           e.processor.displayGain.store (decibels);
                           e.repaint();
                       }));
 
     juce::PopupMenu visual;
     for (const int mode : choices::visualMode)
-        visual.addItem (visualModeLabel (mode), true, p.visualMode.load() == mode, whileOpen (editor, [mode] (Editor& e) {
+        visual.addItem (visualModeLabel (mode), true, p.visualMode.load() == mode, changing (editor, [mode] (Editor& e) {
                             e.processor.visualMode.store (mode);
                             e.repaint();
                         }));
@@ -157,7 +164,7 @@ juce::PopupMenu settingsSubmenu (Editor& editor, const juce::File& folder)
     juce::PopupMenu input;
     for (const int mode : choices::inputMode)
         input.addItem (inputModeNames[(size_t) mode], true, p.inputMode.load() == mode,
-                       whileOpen (editor, [mode] (Editor& e) { e.processor.inputMode.store (mode); }));
+                       changing (editor, [mode] (Editor& e) { e.processor.inputMode.store (mode); }));
 
     juce::PopupMenu settings;
     settings.addSectionHeader ("File");
@@ -171,7 +178,7 @@ juce::PopupMenu settingsSubmenu (Editor& editor, const juce::File& folder)
     settings.addSubMenu ("Input", input);
     settings.addSectionHeader ("Recording");
     settings.addItem ("Capture Playback", true, p.capturePlayback.load(),
-                      whileOpen (editor, [] (Editor& e) { flip (e.processor.capturePlayback); }));
+                      changing (editor, [] (Editor& e) { flip (e.processor.capturePlayback); }));
     settings.addItem ("Mute Output", true, p.muteOutput.load(), toggleMute (editor));
     settings.addSeparator();
     settings.addItem ("Open Online Manual", true, false, whileOpen (editor, [] (Editor&) { quillon::openManual(); }));
@@ -188,12 +195,12 @@ juce::PopupMenu QuillonEditor::buildSettingsMenu()
     juce::PopupMenu durations;
     for (const double seconds : choices::duration)
         durations.addItem (durationLabel (seconds), true, processor.duration.load() == seconds,
-                           whileOpen (*this, [seconds] (Editor& e) { pickDuration (e, seconds); }));
+                           changing (*this, [seconds] (Editor& e) { pickDuration (e, seconds); }));
 
     juce::PopupMenu themes;
     for (size_t index = 0; index < themeTable.size(); ++index)
         themes.addItem (themeTable[index].name, true, processor.theme.load() == (int) index,
-                        whileOpen (*this, [index] (Editor& e) {
+                        changing (*this, [index] (Editor& e) {
                             e.processor.theme.store ((int) index);
                             e.repaint();
                         }));

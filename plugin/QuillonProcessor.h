@@ -6,6 +6,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -24,7 +25,8 @@ class LoopAccess;
 //   CaptureLoop.cpp       the capture loop: allocateLoop, installLoop, rebuildLoop, setDuration,
 //                         usableDuration, captureBlock, captureRun, flushPeakBlock, copyRegion, copyHeldRegion
 //   Preview.cpp           the preview: mixPreview, addPreviewFrames, addKeptPreview
-//   StateHooks.cpp        the settings' state: getStateInformation, setStateInformation
+//   StateHooks.cpp        the settings' state: getStateInformation, setStateInformation,
+//                         changeSettings
 //   PluginEntry.cpp       createPluginFilter, the framework's factory of instances
 // Readers of the loop outside the audio thread go through LoopAccess.h.
 class QuillonProcessor : public juce::AudioProcessor
@@ -60,6 +62,11 @@ public:
     // (infinity too) is maxLoopSeconds, one that is not a positive number (0, negative, NaN) is
     // the default. Only a damaged project or another program's blob asks for such a duration.
     static double usableDuration (double seconds) noexcept;
+
+    // Message thread. Runs `change` (a user's change of settings: a menu choice, a resize, a zoom)
+    // and, when the state it leaves differs from the one before, tells the host, which then marks
+    // its project as modified. Never from the audio thread: the wrappers call into the host.
+    void changeSettings (const std::function<void()>& change);
 
     // Any thread but the audio thread. Copies the absolute frames [start, end), clamped to what the
     // loop still holds, into dest (2 channels). False, with dest untouched, when nothing of it is

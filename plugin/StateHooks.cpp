@@ -85,3 +85,16 @@ void QuillonProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (! posted)
         --pendingRestores;
 }
+
+void QuillonProcessor::changeSettings (const std::function<void()>& change)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    juce::MemoryBlock before, after;
+    getStateInformation (before);
+    change();
+    getStateInformation (after);
+    // The VST3 wrapper marks the component dirty (the host's project asks to be saved), the LV2
+    // wrapper sends the state-changed event with the next block.
+    if (after != before)
+        updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));
+}

@@ -16,7 +16,8 @@ changelog_version=$(dpkg-parsechangelog -l "$here/changelog" -S Version)
     echo "packaging/debian/changelog starts with $changelog_version, the project is $version: add an entry" >&2
     exit 1
 }
-export SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l "$here/changelog" -S Timestamp)
+SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l "$here/changelog" -S Timestamp)
+export SOURCE_DATE_EPOCH
 release_date=$(date -u -d "@$SOURCE_DATE_EPOCH" +%Y-%m-%d)
 
 work="$out/deb-work"
@@ -111,6 +112,8 @@ fill_control "$pkg" "$here/control.in"
 fill_control "$dbg" "$here/dbgsym-control.in"
 
 mkdir -p "$out"
+# Only this version's packages stay in the folder (the tests take the ones they find).
+rm -f "$out"/quillon_*_amd64.deb "$out"/quillon-dbgsym_*_amd64.deb
 dpkg-deb --root-owner-group -Zxz --build "$pkg" "$out/quillon_${version}_amd64.deb"
 dpkg-deb --root-owner-group -Zxz --build "$dbg" "$out/quillon-dbgsym_${version}_amd64.deb"
 rm -rf "$work"

@@ -93,13 +93,14 @@ Section "Install"
 SectionEnd
 
 ; Only what the installer put there goes: the user's recordings (Music\Quillon) and the program's
-; settings (AppData\Roaming\Quillon.settings) stay.
+; settings (AppData\Roaming\Quillon\Quillon.settings) stay.
 Section "Uninstall"
     Delete "$SMPROGRAMS\${PRODUCT}.lnk"
     RMDir /r "${VST3_DIR}"
     Delete "$INSTDIR\${PRODUCT}.exe"
     Delete "$INSTDIR\Uninstall.exe"
+    ; Each folder only if nothing else is left in it.
     RMDir "$INSTDIR"
-    RMDir "$INSTDIR\.."
+    RMDir "$PROGRAMFILES64\${COMPANY}"
     DeleteRegKey HKLM "${UNINSTALL_KEY}"
 SectionEnd

@@ -2,11 +2,17 @@
 
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
+#include <lv2/atom/util.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
+#include <lv2/instance-access/instance-access.h>
 #include <lv2/options/options.h>
 #include <lv2/state/state.h>
+#include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
+
+#include <X11/Xlib.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstring>
@@ -89,7 +95,16 @@ struct Lv2Instance::Impl
     float latency = -1.0f, freeWheeling = 0.0f, enabled = 1.0f;
     std::vector<float> otherControls;
 
-    LV2_URID sequenceUrid = 0, chunkUrid = 0;
+    LV2_URID sequenceUrid = 0, chunkUrid = 0, objectUrid = 0, stateChangedUrid = 0;
+    int stateChanges = 0;
+
+    // The editor: the host's window, the UI library and the UI instance inside the window.
+    Display* display = nullptr;
+    Window window = 0;
+    void* uiLibrary = nullptr;
+    const LV2UI_Descriptor* uiDescriptor = nullptr;
+    LV2UI_Handle ui = nullptr;
+    const LV2UI_Idle_Interface* uiIdle = nullptr;
 
     Impl (const std::string& lv2Path, const std::string& pluginUri, double sampleRate, int maxBlockSize)
     {
@@ -110,6 +125,7 @@ struct Lv2Instance::Impl
 
     ~Impl()
     {
+        closeEditor();
         if (instance != nullptr)
         {
             lilv_instance_deactivate (instance);
@@ -172,6 +188,8 @@ struct Lv2Instance::Impl
         features.push_back (nullptr);
         sequenceUrid = urids.map (LV2_ATOM__Sequence);
         chunkUrid = urids.map (LV2_ATOM__Chunk);
+        objectUrid = urids.map (LV2_ATOM__Object);
+        stateChangedUrid = urids.map (LV2_STATE__StateChanged);
 
         instance = lilv_plugin_instantiate (plugin, sampleRate, features.data());
         if (instance == nullptr)
@@ -214,6 +232,95 @@ struct Lv2Instance::Impl
         out->atom.size = (uint32_t) (eventBufferBytes - sizeof (LV2_Atom));
         out->atom.type = chunkUrid;
         lilv_instance_run (instance, (uint32_t) numFrames);
+
+        if (out->atom.type != sequenceUrid)
+            return;
+        LV2_ATOM_SEQUENCE_FOREACH (out, event)
+        {
+            if (event->body.type == objectUrid
+                && reinterpret_cast<const LV2_Atom_Object*> (&event->body)->body.otype == stateChangedUrid)
+                ++stateChanges;
+        }
+    }
+
+    bool openEditor (int width, int height)
+    {
+        if (instance == nullptr || ui != nullptr || info.uiUris.empty())
+            return false;
+        display = XOpenDisplay (nullptr);
+        if (display == nullptr)
+            return false;
+        window = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, (unsigned) width, (unsigned) height, 0, 0, 0);
+        XMapWindow (display, window);
+        XSync (display, False);
+
+        // The UI's library, found as hosts find it, and its descriptor by the UI's URI.
+        auto* uis = lilv_plugin_get_uis (plugin);
+        const LilvUI* found = nullptr;
+        LILV_FOREACH (uis, i, uis)
+        if (info.uiUris.front() == lilv_node_as_uri (lilv_ui_get_uri (lilv_uis_get (uis, i))))
+            found = lilv_uis_get (uis, i);
+        std::string libraryPath, bundlePath;
+        if (found != nullptr)
+        {
+            char* path = lilv_file_uri_parse (lilv_node_as_uri (lilv_ui_get_binary_uri (found)), nullptr);
+            char* bundle = lilv_file_uri_parse (lilv_node_as_uri (lilv_ui_get_bundle_uri (found)), nullptr);
+            libraryPath = path != nullptr ? path : "";
+            bundlePath = bundle != nullptr ? bundle : "";
+            lilv_free (path);
+            lilv_free (bundle);
+        }
+        lilv_uis_free (uis);
+        uiLibrary = libraryPath.empty() ? nullptr : dlopen (libraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+        const auto descriptorOf = uiLibrary != nullptr ? reinterpret_cast<LV2UI_DescriptorFunction> (dlsym (uiLibrary, "lv2ui_descriptor")) : nullptr;
+        for (uint32_t i = 0; descriptorOf != nullptr; ++i)
+        {
+            const auto* d = descriptorOf (i);
+            if (d == nullptr)
+                break;
+            if (info.uiUris.front() == d->URI)
+                uiDescriptor = d;
+        }
+        if (uiDescriptor == nullptr)
+            return false;
+
+        const LV2_Feature parent { LV2_UI__parent, reinterpret_cast<void*> (window) };
+        const LV2_Feature access { LV2_INSTANCE_ACCESS_URI, lilv_instance_get_handle (instance) };
+        const LV2_Feature idle { LV2_UI__idleInterface, nullptr };
+        const LV2_Feature map { LV2_URID__map, &urids.mapFeature };
+        const LV2_Feature* uiFeatures[] { &parent, &access, &idle, &map, nullptr };
+        LV2UI_Widget widget = nullptr;
+        ui = uiDescriptor->instantiate (uiDescriptor, info.uri.c_str(), bundlePath.c_str(), [] (LV2UI_Controller, uint32_t, uint32_t, uint32_t, const void*) {}, this, &widget, uiFeatures);
+        if (ui == nullptr)
+            return false;
+        if (uiDescriptor->extension_data != nullptr)
+            uiIdle = static_cast<const LV2UI_Idle_Interface*> (uiDescriptor->extension_data (LV2_UI__idleInterface));
+        return true;
+    }
+
+    void idleEditor()
+    {
+        if (ui != nullptr && uiIdle != nullptr)
+            uiIdle->idle (ui);
+    }
+
+    void closeEditor()
+    {
+        if (ui != nullptr)
+            uiDescriptor->cleanup (ui);
+        ui = nullptr;
+        uiIdle = nullptr;
+        uiDescriptor = nullptr;
+        if (uiLibrary != nullptr)
+            dlclose (uiLibrary);
+        uiLibrary = nullptr;
+        if (display != nullptr)
+        {
+            XDestroyWindow (display, window);
+            XCloseDisplay (display);
+        }
+        display = nullptr;
+        window = 0;
     }
 
     const LV2_State_Interface* stateInterface() const
@@ -261,6 +368,10 @@ void Lv2Instance::setFreeWheeling (bool offline) { impl->freeWheeling = offline 
 void Lv2Instance::setEnabled (bool on) { impl->enabled = on ? 1.0f : 0.0f; }
 float Lv2Instance::reportedLatency() const { return impl->latency; }
 void Lv2Instance::run (int numFrames) { impl->run (numFrames); }
+bool Lv2Instance::openEditor (int width, int height) { return impl->openEditor (width, height); }
+void Lv2Instance::idleEditor() { impl->idleEditor(); }
+void Lv2Instance::closeEditor() { impl->closeEditor(); }
+int Lv2Instance::stateChangedEvents() const { return impl->stateChanges; }
 
 std::vector<Lv2Instance::Property> Lv2Instance::saveProperties()
 {

@@ -70,6 +70,18 @@ public:
     bool saveStateFolder (const std::string& folder);
     bool loadStateFolder (const std::string& folder);
 
+    // The plug-in's own editor (its X11 UI, reaching the instance through instance access) in a
+    // window of the host's at the top-left corner of $DISPLAY; false when it cannot be shown. The
+    // editor handles its events only in idleEditor, which a host calls from its UI thread between
+    // frames. Closed with the instance, or before.
+    bool openEditor (int width, int height);
+    void idleEditor();
+    void closeEditor();
+
+    // How many state-changed events (the plug-in's word that the host's project is modified) the
+    // plug-in has sent on its event output so far.
+    int stateChangedEvents() const;
+
 private:
     struct Impl;
     std::unique_ptr<Impl> impl;

@@ -48,7 +48,7 @@ contents)
     [ "$(echo "$binaries" | wc -l)" -eq 3 ] || fail "expected three binaries, found: $binaries"
     for binary in $binaries; do
         file="$tree/$binary"
-        readelf -S "$file" | grep -qE '\.symtab|\.debug_' && fail "$binary is not stripped"
+        if grep -qE '\.symtab|\.debug_' <<<"$(readelf -S "$file")"; then fail "$binary is not stripped"; fi
         build_id=$(readelf -n "$file" | sed -n 's/^ *Build ID: //p')
         debug_file="$debug/usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug"
         [ -f "$debug_file" ] || fail "no debug file for $binary (build id $build_id)"
@@ -103,19 +103,19 @@ install)
                                  sed 's/ *%[fFuUdDnNickvm]//g')
     # A server name no one runs: the application finds no JACK server and starts none.
     JACK_DEFAULT_SERVER=quillon-package-test-none PATH="$scratch/usr/bin:$PATH" HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_MUSIC_DIR="$home/Music" \
-        "$root_dir/tests/support/window-picture.sh" Quillon "$work/standalone.png" "${exec_line[@]}" ||
+        "$root_dir/tests/support/window-picture.sh" --wait-for "$home/.config/Quillon.settings" \
+        Quillon "$work/standalone.png" "${exec_line[@]}" ||
         fail "the standalone did not start from its desktop entry"
     cp "$work/standalone.png" "$(dirname "$work")/deb-standalone.png"
 
-    # What a user made while it was installed.
-    mkdir -p "$home/Music/Quillon" "$home/.config"
+    # What a user made while it was installed: the settings the application wrote, a recording.
+    mkdir -p "$home/Music/Quillon"
     echo recording > "$home/Music/Quillon/Quillon 2026-12-21 09-00-00.wav"
-    [ -f "$home/.config/Quillon.settings" ] || echo '<?xml version="1.0"?><PROPERTIES/>' > "$home/.config/Quillon.settings"
     user_files=$(cd "$home" && find . -type f -exec md5sum {} + | sort)
 
     "${dpkg_root[@]}" --purge quillon >/dev/null
     for path in $installed; do
-        [ -e "$scratch$path" ] && fail "$path is left after removal"
+        [ ! -e "$scratch$path" ] || fail "$path is left after removal"
     done
     [ "$(cd "$home" && find . -type f -exec md5sum {} + | sort)" = "$user_files" ] || fail "the user's files changed"
     left=$(cd "$scratch" && find . -path ./var -prune -o -path ./home -prune -o -mindepth 1 -print)

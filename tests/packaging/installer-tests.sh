@@ -29,6 +29,13 @@ key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quillon'
 
 rm -rf "$work"
 mkdir -p "$work"
+# What the installer carries is stripped (an install is checked against these files below).
+for binary in "$files/Quillon.exe" "$files/Quillon.vst3/Contents/x86_64-win/Quillon.vst3"; do
+    [ -z "$(x86_64-w64-mingw32-nm "$binary" 2>/dev/null)" ] || fail "${binary#"$files/"} is not stripped"
+    if grep -q '\.debug_' <<<"$(x86_64-w64-mingw32-objdump -h "$binary")"; then
+        fail "${binary#"$files/"} holds debug information"
+    fi
+done
 # A value of the uninstall key in one registry view, empty when it is not there.
 reg_value() {
     "$wine_run" reg query "$key" /v "$1" "/reg:${2:-64}" 2>/dev/null | tr -d '\r' |
@@ -87,10 +94,10 @@ QUILLON_VST3_BUNDLE='C:\Program Files\Common Files\VST3\Quillon.vst3' \
     fail "the installed program shows no window"
 cp "$work/standalone.png" "$(dirname "$work")/installed-standalone.png"
 
-# What a user made meanwhile, and a file an older version left in its bundle.
-mkdir -p "$(dirname "$recording")" "$(dirname "$settings")"
+# What a user made meanwhile (the settings the program wrote, a recording), and a file an older
+# version left in its bundle.
+mkdir -p "$(dirname "$recording")"
 echo recording > "$recording"
-[ -f "$settings" ] || echo '<?xml version="1.0"?><PROPERTIES/>' > "$settings"
 user_files=$(md5sum "$recording" "$settings")
 echo old > "$bundle/Contents/x86_64-win/old-version.txt"
 
