@@ -174,6 +174,17 @@ std::array<char, wavHeaderBytes> stereoWavHeader (double sampleRate, int bitDept
     return header;
 }
 
+void toFullScaleInts (const float* source, juce::int32* dest, int n) noexcept
+{
+    int k = 0;
+#if QUILLON_PACK_SSE2
+    for (; k + 4 <= n; k += 4)
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (dest + k), toInt32x4 (_mm_loadu_ps (source + k)));
+#endif
+    for (; k < n; ++k)
+        dest[k] = toInt32 (source[k]);
+}
+
 void packStereo (const float* left, const float* right, int n, int bitDepth, char* dest) noexcept
 {
     switch (bitDepth)

@@ -26,4 +26,9 @@ std::array<char, wavHeaderBytes> stereoWavHeader (double sampleRate, int bitDept
 // precision, rounded to nearest even, clipped at full scale, then cut to the top 16 or 24 bits;
 // a NaN gives the same bits the writer's rounding gives it. Floats are copied bit for bit.
 void packStereo (const float* left, const float* right, int n, int bitDepth, char* dest) noexcept;
+
+// The 32-bit integers the framework's writer makes of n samples before it cuts them to 16 or 24
+// bits, by the same rule (full scale gives -(2^31 - 1) where the writer gives -2^31: the same top
+// bits). For a writer's integer input, AudioFormatWriter::write.
+void toFullScaleInts (const float* source, juce::int32* dest, int n) noexcept;
 } // namespace quillon

@@ -1,4 +1,5 @@
 #include "recorder/DiskRecorder.h"
+#include "export/WavPacking.h"
 #include "platform/SegmentLocks.h"
 #include "recorder/RetentionPass.h"
 #include "recorder/SegmentNaming.h"
@@ -185,6 +186,20 @@ void DiskRecorder::pruneOldFiles()
                                 writer != nullptr ? currentFile : juce::File());
 }
 
+bool DiskRecorder::writePiece (const float* left, const float* right, int numFrames)
+{
+    const float* floats[] = { left, right };
+    if (writer->isFloatingPoint())
+        return writer->writeFromFloatArrays (floats, 2, numFrames);
+
+    // The writer's own conversion goes one double at a time: the same integers, made here a
+    // vector at a time, are handed to its integer input.
+    quillon::toFullScaleInts (left, intLeft.data(), numFrames);
+    quillon::toFullScaleInts (right, intRight.data(), numFrames);
+    const int* ints[] = { intLeft.data(), intRight.data(), nullptr };
+    return writer->write (ints, numFrames);
+}
+
 void DiskRecorder::writeChunk (int start1, int size1, int start2, int size2)
 {
     // Read before anything is tried: a failed try is stamped no later than it began.
@@ -220,8 +235,7 @@ void DiskRecorder::writeChunk (int start1, int size1, int start2, int size2)
         const int index = done < size1 ? start1 + done : start2 + done - size1;
         const int pieceLeft = done < size1 ? size1 - done : numFrames - done;
         const int piece = (int) juce::jmin ((juce::int64) pieceLeft, fileLength - samplesInFile);
-        const float* channels[] = { left + index, right + index };
-        if (! writer->writeFromFloatArrays (channels, 2, piece))
+        if (! writePiece (left + index, right + index, piece))
         {
             // A full disk: finish the file with what really reached it. The next chunk starts a
             // new one, so recording resumes by itself once there is room again.
@@ -315,6 +329,9 @@ void DiskRecorder::mendStep()
 
 void DiskRecorder::run()
 {
+    intLeft.resize ((size_t) chunkFrames);
+    intRight.resize ((size_t) chunkFrames);
+
     while (! threadShouldExit())
     {
         // A backlog is drained at full speed; an empty queue is polled (push never signals).

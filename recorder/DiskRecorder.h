@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 // Writes everything the processor captures to 30-second WAV segment files on a low-priority
 // thread. The audio thread only copies into a lock-free single-producer, single-consumer queue.
@@ -77,6 +78,8 @@ private:
     // Writes the ready frames of the queue from index `start` on, in at most two pieces where
     // the queue wraps, straight from the queue storage (the chunk leaves the queue only after).
     void writeChunk (int start1, int size1, int start2, int size2);
+    // One piece of at most chunkFrames frames into the open file; false when the write failed.
+    bool writePiece (const float* left, const float* right, int numFrames);
     void updateHeaderIfDue();
     void retentionTick();
     // Mends a few of the folder's unfinished segments (left by a killed recorder) per turn.
@@ -116,6 +119,9 @@ private:
     // The segment files of the folder recording went into last, still to be looked at for a
     // header that a killed recorder left behind. Disk thread.
     juce::RangedDirectoryIterator mendScan;
+
+    // A chunk converted to the writer's integers (integer bit depths), made once by the thread.
+    std::vector<juce::int32> intLeft, intRight;
 
     // Whether the last try to start a segment failed, or its file was cut short by a full disk,
     // and when that try began (taken before it, so a retry is never held back more than

@@ -1,6 +1,8 @@
 // Segment files as they land on disk: read back with the framework's reader and with sox.
 #include "RecorderTestSupport.h"
 #include "recorder/SegmentNaming.h"
+#include "support/TestSignals.h"
+#include "support/WavReference.h"
 
 #include <atomic>
 #include <regex>
@@ -121,5 +123,40 @@ TEST (SegmentFolders, AreMadeWhileOtherThreadsMakeTheirSiblingsUnderTheSameNewPa
         for (auto& t : pool)
             t.join();
         ASSERT_EQ (made.load(), threads) << "round " << round;
+    }
+}
+
+// The recorder converts integer depths itself: a segment file is byte for byte what the
+// framework's writer makes of the same frames (header, rounding, clipping, infinities, NaNs),
+// across chunks and with pushes that end between the conversion's vector steps.
+TEST (SegmentFiles, AreByteForByteWhatTheFrameworksWriterWritesOfTheSameFrames)
+{
+    const auto samples = awkwardSamples();
+    const int frames = 3 * DiskRecorder::chunkFrames + 1001;
+    const auto audio = makeBlock (frames, 2, [&] (int k, int ch) {
+        const auto i = (size_t) k % samples.size();
+        return samples[ch == 0 ? i : samples.size() - 1 - i];
+    });
+
+    for (const int bits : { 16, 24, 32 })
+    {
+        const auto folder = makeScratchFolder ("identical");
+        {
+            DiskRecorder recorder;
+            recorder.bitDepth = bits;
+            recorder.setSampleRate (48000.0);
+            recorder.setFolder (folder);
+            for (int done = 0; done < frames; done += 4099)
+                recorder.push (audio.getReadPointer (0, done), audio.getReadPointer (1, done), juce::jmin (4099, frames - done));
+            waitUntilDrained (recorder);
+        }
+
+        const auto files = segmentFiles (folder);
+        ASSERT_EQ (files.size(), 1) << bits;
+        juce::MemoryBlock written;
+        ASSERT_TRUE (files[0].loadFileAsData (written));
+        const auto expected = frameworkFile (audio, 48000.0, bits);
+        EXPECT_EQ (firstDifference (written, expected), -1)
+            << bits << " bits: " << written.getSize() << " bytes against " << expected.getSize();
     }
 }
