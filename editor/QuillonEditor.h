@@ -127,7 +127,9 @@ public:
     };
     // Reads what the loop holds into the column buffers (only the columns new audio can have
     // changed, unless the view, the look or the loop changed) and redraws those in the picture.
-    StripFrame refreshStrip();
+    // Without takeNewAudio, audio that arrived since the last refresh waits for the next one
+    // (the refresh timer's), and the record line stays where that refresh found it.
+    StripFrame refreshStrip (bool takeNewAudio = true);
     // The still parts of the strip as last drawn, and what the last paint drew over them.
     StripCache strip;
 
