@@ -32,8 +32,15 @@ Range scanFrames (const float* channel, int first, int count) noexcept
 
 int scanColumns (const quillon::ColumnSource& source, const ViewMapping& map, bool stereo, ColumnBuffers out) noexcept
 {
+    return scanColumns (source, map, stereo, out, 0, map.width);
+}
+
+int scanColumns (const quillon::ColumnSource& source, const ViewMapping& map, bool stereo, ColumnBuffers out,
+                 int first, int endColumn) noexcept
+{
     const int extent = source.extent;
-    for (int j = 0; j < map.width; ++j)
+    endColumn = juce::jmin (endColumn, map.width);
+    for (int j = juce::jmax (0, first); j < endColumn; ++j)
     {
         const int i = map.xToSample (j);
         if (i >= extent)
@@ -70,5 +77,5 @@ int scanColumns (const quillon::ColumnSource& source, const ViewMapping& map, bo
             out.bottom[j] = juce::jmin (left.min, right.min);
         }
     }
-    return map.width;
+    return endColumn;
 }

@@ -17,3 +17,8 @@ struct ColumnBuffers
 // line. Stops at the first column that starts at or past the extent and returns how many it
 // filled (at most map.width).
 int scanColumns (const quillon::ColumnSource& source, const ViewMapping& map, bool stereo, ColumnBuffers out) noexcept;
+
+// The same for the columns [first, end) only, leaving the others as they are; stops at the extent
+// too and returns the column it stopped at.
+int scanColumns (const quillon::ColumnSource& source, const ViewMapping& map, bool stereo, ColumnBuffers out,
+                 int first, int end) noexcept;

@@ -57,7 +57,7 @@ void QuillonEditor::timerCallback()
         previewing = false;
         processor.previewPosition.store (-1);
     }
-    repaint();
+    repaintChanges();
 }
 
 void QuillonEditor::updateTimerRate()

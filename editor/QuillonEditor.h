@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/Shimmer.h"
+#include "editor/StripCache.h"
 #include "editor/ViewMapping.h"
 #include "export/ClipDrag.h"
 #include "export/ClipInProgress.h"
@@ -20,8 +22,10 @@
 // Where the members are defined (editor/):
 //   QuillonEditor.cpp  construction, resized, layoutChildren, timerCallback, updateTimerRate,
 //                      updateOpenGL, setStoredSize, applySettings
-//   StripPaint.cpp     the strip: paint, drawLane, and the view mapping (mappingFor,
-//                      currentMapping, visibleSpan, sampleToX, xToSample, clampViewStart)
+//   StripPaint.cpp     the strip: paint, refreshStrip (the kept picture, StripCache.h),
+//                      drawStripBase, drawLane, drawShimmer, repaintChanges, and the view
+//                      mapping (mappingFor, currentMapping, visibleSpan, sampleToX, xToSample,
+//                      clampViewStart)
 //   MouseGestures.cpp  the mouse: mouseDown, mouseDrag, mouseUp, mouseWheelMove, zoomAt,
 //                      startPreview, exportSelection
 class QuillonEditor : public juce::AudioProcessorEditor, public juce::Timer
@@ -111,6 +115,22 @@ public:
     // Per-column upper and lower values of lane 1 and (stereo view) lane 2, reused by every paint.
     std::vector<float> columnTop, columnBottom, columnTop2, columnBottom2;
 
+    // What one frame read of the loop: the mapping, the columns holding audio, the loop index of
+    // the record line, and the columns whose picture was redrawn (none, some or all).
+    struct StripFrame
+    {
+        bool hasLoop = false;
+        ViewMapping map;
+        int filled = 0;
+        juce::int64 recordIndex = 0;
+        juce::Range<int> changed;
+    };
+    // Reads what the loop holds into the column buffers (only the columns new audio can have
+    // changed, unless the view, the look or the loop changed) and redraws those in the picture.
+    StripFrame refreshStrip();
+    // The still parts of the strip as last drawn, and what the last paint drew over them.
+    StripCache strip;
+
 private:
     // Plays the loop from the audio under pixel x while Alt is held (an Alt press).
     void startPreview (float x);
@@ -121,8 +141,21 @@ private:
     void layoutChildren();
     ViewMapping mappingFor (const quillon::LoopSnapshot& loop) const;
     ViewMapping currentMapping() const; // from a snapshot of the loop as it is now
+
+    // Draws the columns given afresh in the kept picture.
+    void redrawColumns (const ViewMapping& map, int filled, juce::Range<int> columns);
+    // The still parts, for the columns given: background, centre lines, selection, waves.
+    void drawStripBase (juce::Graphics& g, const ViewMapping& map, int filled, juce::Range<int> columns);
+    // One lane's filled and outlined wave over the given columns of the first `count`.
     void drawLane (juce::Graphics& g, const std::vector<float>& tops, const std::vector<float>& bottoms,
-                   float laneTop, float laneHeight, int count);
+                   float laneTop, float laneHeight, int count, juce::Range<int> columns);
+    // The sheen over one lane's wave, clipped to the band.
+    void drawShimmer (juce::Graphics& g, const std::vector<float>& tops, const std::vector<float>& bottoms,
+                      float laneTop, float laneHeight, int count, const ShimmerBand& band);
+    float laneGain() const; // the display gain as a factor; 0 draws flat lines
+    // The parts of the window that changed since the last paint (a timer tick's repaint).
+    void repaintChanges();
+
     // Sets a stored size, held to the resize limits, keeping the position.
     void setStoredSize (int width, int height);
     // Set while the editor sizes itself (when it opens, and to a restored size): such a resize is

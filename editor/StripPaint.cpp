@@ -35,42 +35,135 @@ float QuillonEditor::sampleToX (double index) const { return currentMapping().sa
 int QuillonEditor::xToSample (double x) const { return currentMapping().xToSample (x); }
 double QuillonEditor::clampViewStart (double v) const { return currentMapping().clampStart (v); }
 
-void QuillonEditor::paint (juce::Graphics& g)
+QuillonEditor::StripFrame QuillonEditor::refreshStrip()
 {
-    const auto& theme = themeFor (processor.theme.load());
-    g.fillAll (theme.background);
-
-    const int width = getWidth();
-    const auto w = (float) width;
-    const auto h = (float) getHeight();
+    const int width = getWidth(), height = getHeight();
 
     // Sized before the storage lock is taken: a new width allocates, the same width never does.
     for (auto* column : { &columnTop, &columnBottom, &columnTop2, &columnBottom2 })
         column->resize ((size_t) juce::jmax (0, width));
 
+    StripFrame frame;
     const bool stereo = processor.visualMode.load() == 0;
-    ViewMapping map;
-    int filled = 0;
-    juce::int64 recordIndex = 0;
+    const ColumnBuffers buffers { columnTop.data(), columnBottom.data(), columnTop2.data(), columnBottom2.data() };
     {
         // A host thread may rebuild the loop (prepareToPlay) while this runs: the storage is read
         // only while the access holds its lock, and nothing read here is used after it is released.
         const quillon::LoopAccess loop (processor);
         const int length = loop.snapshot().length;
         if (length == 0)
-            return;
+        {
+            strip.valid = false;
+            return frame;
+        }
 
+        auto& map = frame.map;
         map = mappingFor (loop.snapshot());
         viewStart = map.start = map.clampStart (viewStart);
 
-        filled = scanColumns (loop.columns(), map, stereo,
-                              { columnTop.data(), columnBottom.data(), columnTop2.data(), columnBottom2.data() });
+        const StripLayout layout { width, height, stereo, processor.theme.load(), processor.displayGain.load(),
+                                   map, loop.snapshot().build, selectionStart, selectionEnd };
+        const juce::int64 written = loop.snapshot().written;
+        const auto source = loop.columns();
+
+        // Only the frames written since the last frame can have changed a column, unless what the
+        // picture depends on changed or the line went round the whole loop meanwhile.
+        if (! strip.valid || ! layout.sameAs (strip.layout) || written < strip.scannedTo
+            || written - strip.scannedTo >= length)
+        {
+            frame.filled = scanColumns (source, map, stereo, buffers);
+            frame.changed = { 0, width };
+        }
+        else if (written > strip.scannedTo)
+        {
+            const auto from = (int) (strip.scannedTo % length);
+            const auto to = (int) (written % length);
+            const auto touched = [&] (int first, int end) {
+                const auto columns = columnsTouchedBy (map, first, end);
+                if (! columns.isEmpty())
+                {
+                    scanColumns (source, map, stereo, buffers, columns.getStart(), columns.getEnd());
+                    frame.changed = frame.changed.isEmpty() ? columns : frame.changed.getUnionWith (columns);
+                }
+            };
+            if (from < to || to == 0)
+                touched (from, to == 0 ? length : to);
+            else
+            {
+                touched (from, length);
+                touched (0, to);
+            }
+            frame.filled = filledColumns (map, source.extent);
+        }
+        else
+            frame.filled = strip.filled;
+
+        strip.layout = layout;
+        strip.scannedTo = written;
 
         // Read again: the audio thread may have moved on by a block since the extent was taken.
-        recordIndex = processor.writePosition.load() % length;
+        frame.recordIndex = processor.writePosition.load() % length;
+    }
+    frame.hasLoop = true;
+
+    // A changed column redraws its neighbours as far as its outline reaches; so does the old and
+    // the new end of the wave.
+    if (frame.filled != strip.filled && ! frame.changed.isEmpty())
+        frame.changed = frame.changed.getUnionWith ({ juce::jmin (frame.filled, strip.filled) - 1,
+                                                      juce::jmax (frame.filled, strip.filled) + 1 });
+    if (! frame.changed.isEmpty())
+        frame.changed = juce::Range<int> (frame.changed.getStart() - strokeReach, frame.changed.getEnd() + strokeReach)
+                            .getIntersectionWith ({ 0, width });
+    strip.filled = frame.filled;
+
+    if (strip.image.getWidth() != width || strip.image.getHeight() != height)
+    {
+        strip.image = width > 0 && height > 0 ? juce::Image (juce::Image::RGB, width, height, false, juce::SoftwareImageType())
+                                              : juce::Image();
+        frame.changed = { 0, width };
+    }
+    if (! frame.changed.isEmpty() && strip.image.isValid())
+        redrawColumns (frame.map, frame.filled, frame.changed);
+    strip.valid = true;
+    strip.unshown = strip.unshown.isEmpty() ? frame.changed : strip.unshown.getUnionWith (frame.changed);
+    return frame;
+}
+
+void QuillonEditor::redrawColumns (const ViewMapping& map, int filled, juce::Range<int> columns)
+{
+    // The rasteriser gathers the edges beyond its clip into the clip's outer pixel columns, which
+    // come out a step off: the clip reaches one column further either side, and those columns'
+    // pixels are put back.
+    const int height = strip.image.getHeight();
+    const auto spares = juce::Range<int> (columns.getStart() - 1, columns.getEnd() + 1).getIntersectionWith ({ 0, strip.image.getWidth() });
+    juce::Colour kept[2][QuillonEditor::maxHeight];
+    const int spareColumns[2] = { spares.getStart(), spares.getEnd() - 1 };
+    for (int side = 0; side < 2; ++side)
+        if (! columns.contains (spareColumns[side]))
+            for (int y = 0; y < height; ++y)
+                kept[side][y] = strip.image.getPixelAt (spareColumns[side], y);
+
+    {
+        juce::Graphics cached (strip.image);
+        cached.reduceClipRegion (spares.getStart(), 0, spares.getLength(), height);
+        drawStripBase (cached, map, filled, columns);
     }
 
+    for (int side = 0; side < 2; ++side)
+        if (! columns.contains (spareColumns[side]))
+            for (int y = 0; y < height; ++y)
+                strip.image.setPixelAt (spareColumns[side], y, kept[side][y]);
+}
+
+void QuillonEditor::drawStripBase (juce::Graphics& g, const ViewMapping& map, int filled, juce::Range<int> columns)
+{
+    const auto& theme = themeFor (processor.theme.load());
+    const bool stereo = processor.visualMode.load() == 0;
+    const auto w = (float) getWidth();
+    const auto h = (float) getHeight();
     const float laneHeight = stereo ? h * 0.5f : h;
+
+    g.fillAll (theme.background);
 
     g.setColour (withAlphaByte (theme.waveform, 31));
     g.fillRect (juce::Rectangle<float> (0.0f, laneHeight * 0.5f, w, 1.0f));
@@ -88,11 +181,48 @@ void QuillonEditor::paint (juce::Graphics& g)
         g.fillRect (juce::Rectangle<float> (x2 - 1.0f, 0.0f, 1.0f, h));
     }
 
-    drawLane (g, columnTop, columnBottom, 0.0f, laneHeight, filled);
+    // The paths reach past the columns drawn, so that their ends and joints fall outside them.
+    const juce::Range<int> pathColumns (columns.getStart() - pathMargin, columns.getEnd() + pathMargin);
+    drawLane (g, columnTop, columnBottom, 0.0f, laneHeight, filled, pathColumns);
     if (stereo)
-        drawLane (g, columnTop2, columnBottom2, laneHeight, laneHeight, filled);
+        drawLane (g, columnTop2, columnBottom2, laneHeight, laneHeight, filled, pathColumns);
+}
 
-    const float xr = map.sampleToX ((double) recordIndex);
+void QuillonEditor::paint (juce::Graphics& g)
+{
+    const auto& theme = themeFor (processor.theme.load());
+    const auto frame = refreshStrip();
+    if (! frame.hasLoop)
+    {
+        g.fillAll (theme.background);
+        return;
+    }
+    const auto& map = frame.map;
+
+    const auto w = (float) getWidth();
+    const auto h = (float) getHeight();
+    const bool stereo = processor.visualMode.load() == 0;
+    const float laneHeight = stereo ? h * 0.5f : h;
+
+    // The picture holds device pixels of an unscaled display; a scaled one is drawn afresh.
+    if (strip.image.isValid() && g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f)
+        g.drawImageAt (strip.image, 0, 0);
+    else
+        drawStripBase (g, map, frame.filled, { 0, getWidth() });
+
+    const auto band = shimmerAt (juce::Time::getMillisecondCounterHiRes(), getWidth());
+    strip.band = {};
+    if (band.visible)
+    {
+        const auto from = (float) (band.centre - band.halfWidth);
+        const auto to = (float) (band.centre + band.halfWidth);
+        strip.band = juce::Rectangle<int>::leftTopRightBottom (juce::roundToInt (from), 0, juce::roundToInt (to), getHeight());
+        drawShimmer (g, columnTop, columnBottom, 0.0f, laneHeight, frame.filled, band);
+        if (stereo)
+            drawShimmer (g, columnTop2, columnBottom2, laneHeight, laneHeight, frame.filled, band);
+    }
+
+    const float xr = map.sampleToX ((double) frame.recordIndex);
     const float shadow = isLight (theme) ? 0.126f : 0.385f;
     juce::ColourGradient shade (juce::Colours::transparentBlack, xr - 10.0f, 0.0f,
                                 juce::Colours::transparentBlack, xr + 10.0f, 0.0f, false);
@@ -103,18 +233,23 @@ void QuillonEditor::paint (juce::Graphics& g)
     const bool paused = processor.paused.load();
     g.setColour (paused ? withAlphaByte (theme.waveform, 128) : theme.recordLine);
     g.fillRect (juce::Rectangle<float> (xr - 0.5f, 0.0f, 1.5f, h));
+    strip.recordX = xr;
 
     const juce::int64 preview = processor.previewPosition.load();
+    strip.previewShown = preview >= 0;
     if (preview >= 0)
     {
+        strip.previewX = map.sampleToX ((double) (preview % map.length));
         g.setColour (withAlphaByte (theme.accent, 230));
-        g.fillRect (juce::Rectangle<float> (map.sampleToX ((double) (preview % map.length)), 0.0f, 1.0f, h));
+        g.fillRect (juce::Rectangle<float> (strip.previewX, 0.0f, 1.0f, h));
     }
 
     g.setColour (withAlphaByte (theme.waveform, 26));
     g.drawRect (juce::Rectangle<float> (0.0f, 0.0f, w, h), 1.0f);
 
     const bool muted = processor.muteOutput.load();
+    strip.paused = paused;
+    strip.muted = muted;
     if (paused || muted)
     {
         const juce::String status = paused && muted ? "PAUSED  MUTE" : paused ? "PAUSED"
@@ -126,62 +261,159 @@ void QuillonEditor::paint (juce::Graphics& g)
     }
 }
 
+namespace
+{
+struct LanePaths
+{
+    juce::Path fill, topOutline, bottomOutline;
+};
+
+// The closed wave of columns [first, end) and its upper and lower outlines, through the column
+// centres; each column's values clipped to the lane (a NaN from NaN audio lands on the edge).
+LanePaths lanePaths (const std::vector<float>& tops, const std::vector<float>& bottoms, float laneTop,
+                     float laneHeight, float gain, int first, int end, bool outlines)
+{
+    const float centre = laneTop + laneHeight * 0.5f;
+    const float scale = laneHeight * 0.44f * gain;
+    const float laneBottom = laneTop + laneHeight;
+    const auto upper = [&] (int i) { const float y = centre - scale * tops[(size_t) i]; return y > laneTop ? y : laneTop; };
+    const auto lower = [&] (int i) { const float y = centre - scale * bottoms[(size_t) i]; return y < laneBottom ? y : laneBottom; };
+
+    const int count = end - first;
+    LanePaths paths;
+    paths.fill.preallocateSpace (count * 6 + 8);
+    paths.fill.startNewSubPath ((float) first + 0.5f, upper (first));
+    if (outlines)
+    {
+        paths.topOutline.preallocateSpace (count * 3 + 4);
+        paths.bottomOutline.preallocateSpace (count * 3 + 4);
+        paths.topOutline.startNewSubPath ((float) first + 0.5f, upper (first));
+        paths.bottomOutline.startNewSubPath ((float) first + 0.5f, lower (first));
+    }
+    for (int i = first + 1; i < end; ++i)
+    {
+        const float x = (float) i + 0.5f;
+        paths.fill.lineTo (x, upper (i));
+        if (outlines)
+        {
+            paths.topOutline.lineTo (x, upper (i));
+            paths.bottomOutline.lineTo (x, lower (i));
+        }
+    }
+    for (int i = end - 1; i >= first; --i)
+        paths.fill.lineTo ((float) i + 0.5f, lower (i));
+    paths.fill.closeSubPath();
+    return paths;
+}
+} // namespace
+
+float QuillonEditor::laneGain() const
+{
+    const float gainDb = processor.displayGain.load();
+    return gainDb > -100.0f ? juce::jmin (std::pow (10.0f, gainDb * 0.05f), maxDisplayGain) : 0.0f;
+}
+
 void QuillonEditor::drawLane (juce::Graphics& g, const std::vector<float>& tops, const std::vector<float>& bottoms,
-                              float laneTop, float laneHeight, int count)
+                              float laneTop, float laneHeight, int count, juce::Range<int> columns)
+{
+    if (count < 2)
+        return;
+    const int first = juce::jmax (0, columns.getStart());
+    const int end = juce::jmin (count, columns.getEnd());
+    if (end - first < 1)
+        return;
+
+    const auto& theme = themeFor (processor.theme.load());
+    const auto paths = lanePaths (tops, bottoms, laneTop, laneHeight, laneGain(), first, end, true);
+
+    g.setColour (withAlphaByte (theme.waveform, 89));
+    g.fillPath (paths.fill);
+
+    g.setColour (withAlphaByte (theme.waveform, 230));
+    g.strokePath (paths.topOutline, juce::PathStrokeType (1.0f));
+    g.strokePath (paths.bottomOutline, juce::PathStrokeType (1.0f));
+}
+
+void QuillonEditor::drawShimmer (juce::Graphics& g, const std::vector<float>& tops, const std::vector<float>& bottoms,
+                                 float laneTop, float laneHeight, int count, const ShimmerBand& band)
 {
     if (count < 2)
         return;
 
+    // Every layer of a lane blends towards the waveform colour, so the sheen laid over the
+    // outlines looks as it would under them.
+    const auto from = (float) (band.centre - band.halfWidth);
+    const auto to = (float) (band.centre + band.halfWidth);
+    const auto clip = juce::Rectangle<int>::leftTopRightBottom (juce::roundToInt (from), juce::roundToInt (laneTop),
+                                                                juce::roundToInt (to), juce::roundToInt (laneTop + laneHeight));
+    const int first = juce::jmax (0, clip.getX() - pathMargin);
+    const int end = juce::jmin (count, clip.getRight() + pathMargin);
+    if (end - first < 1 || clip.isEmpty())
+        return;
+
     const auto& theme = themeFor (processor.theme.load());
-    const float gainDb = processor.displayGain.load();
-    const float gain = gainDb > -100.0f ? juce::jmin (std::pow (10.0f, gainDb * 0.05f), maxDisplayGain) : 0.0f;
+    juce::ColourGradient sheen (withAlphaByte (theme.waveform, 0), from, 0.0f,
+                                withAlphaByte (theme.waveform, 0), to, 0.0f, false);
+    sheen.addColour (0.5, withAlphaByte (theme.waveform, band.alpha));
 
-    const float centre = laneTop + laneHeight * 0.5f;
-    const float scale = laneHeight * 0.44f * gain;
-    const float laneBottom = laneTop + laneHeight;
-    // Clipped to the lane; a NaN (from NaN audio) lands on the edge.
-    const auto upper = [&] (int i) { const float y = centre - scale * tops[(size_t) i]; return y > laneTop ? y : laneTop; };
-    const auto lower = [&] (int i) { const float y = centre - scale * bottoms[(size_t) i]; return y < laneBottom ? y : laneBottom; };
+    const auto paths = lanePaths (tops, bottoms, laneTop, laneHeight, laneGain(), first, end, false);
+    const juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (clip);
+    g.setGradientFill (sheen);
+    g.fillPath (paths.fill);
+}
 
-    juce::Path fill, topOutline, bottomOutline;
-    fill.preallocateSpace (count * 6 + 8);
-    topOutline.preallocateSpace (count * 3 + 4);
-    bottomOutline.preallocateSpace (count * 3 + 4);
-
-    fill.startNewSubPath (0.5f, upper (0));
-    topOutline.startNewSubPath (0.5f, upper (0));
-    bottomOutline.startNewSubPath (0.5f, lower (0));
-    for (int i = 1; i < count; ++i)
+void QuillonEditor::repaintChanges()
+{
+    const auto before = strip;
+    const auto frame = refreshStrip();
+    const int width = getWidth(), height = getHeight();
+    const bool previewShown = processor.previewPosition.load() >= 0;
+    if (! frame.hasLoop || ! before.valid || frame.changed == juce::Range<int> (0, width)
+        || processor.paused.load() != before.paused || processor.muteOutput.load() != before.muted
+        || previewShown != before.previewShown)
     {
-        const float x = (float) i + 0.5f;
-        fill.lineTo (x, upper (i));
-        topOutline.lineTo (x, upper (i));
-        bottomOutline.lineTo (x, lower (i));
+        strip.unshown = {};
+        repaint();
+        return;
     }
-    for (int i = count - 1; i >= 0; --i)
-        fill.lineTo ((float) i + 0.5f, lower (i));
-    fill.closeSubPath();
 
-    g.setColour (withAlphaByte (theme.waveform, 89));
-    g.fillPath (fill);
+    juce::RectangleList<int> dirty;
+    const auto columns = [&] (float left, float right) {
+        dirty.addWithoutMerging (juce::Rectangle<int>::leftTopRightBottom ((int) std::floor (left), 0,
+                                                                           (int) std::ceil (right), height));
+    };
+    if (! strip.unshown.isEmpty())
+        columns ((float) strip.unshown.getStart(), (float) strip.unshown.getEnd());
+    strip.unshown = {};
 
-    const auto band = shimmerAt (juce::Time::getMillisecondCounterHiRes(), getWidth());
+    // The record line with its shadow where it was and where it is; the paint reads the position
+    // again a moment later, so the area reaches as far again ahead as the line moved since.
+    constexpr float shadowReach = 12.0f;
+    const float oldX = before.recordX;
+    const float newX = frame.map.sampleToX ((double) frame.recordIndex);
+    if (newX >= oldX && newX - oldX < (float) width * 0.5f)
+        columns (oldX - shadowReach, newX + (newX - oldX) + shadowReach);
+    else
+    {
+        columns (oldX - shadowReach, oldX + shadowReach);
+        columns (newX - shadowReach, newX + shadowReach * 2.0f);
+    }
+
+    if (previewShown)
+    {
+        const float x = frame.map.sampleToX ((double) (processor.previewPosition.load() % frame.map.length));
+        columns (before.previewX - 2.0f, before.previewX + 2.0f);
+        columns (x - 2.0f, x + 2.0f);
+    }
+
+    // The sheen where it was drawn and where it is now, and a little ahead.
+    dirty.addWithoutMerging (before.band);
+    const auto band = shimmerAt (juce::Time::getMillisecondCounterHiRes(), width);
     if (band.visible)
-    {
-        const auto from = (float) (band.centre - band.halfWidth);
-        const auto to = (float) (band.centre + band.halfWidth);
-        juce::ColourGradient sheen (withAlphaByte (theme.waveform, 0), from, 0.0f,
-                                    withAlphaByte (theme.waveform, 0), to, 0.0f, false);
-        sheen.addColour (0.5, withAlphaByte (theme.waveform, band.alpha));
+        columns ((float) (band.centre - band.halfWidth) - 2.0f, (float) (band.centre + band.halfWidth) + 8.0f);
 
-        const juce::Graphics::ScopedSaveState state (g);
-        g.reduceClipRegion (juce::Rectangle<int>::leftTopRightBottom (juce::roundToInt (from), juce::roundToInt (laneTop),
-                                                                      juce::roundToInt (to), juce::roundToInt (laneBottom)));
-        g.setGradientFill (sheen);
-        g.fillPath (fill);
-    }
-
-    g.setColour (withAlphaByte (theme.waveform, 230));
-    g.strokePath (topOutline, juce::PathStrokeType (1.0f));
-    g.strokePath (bottomOutline, juce::PathStrokeType (1.0f));
+    dirty.clipTo (getLocalBounds());
+    for (const auto& area : dirty)
+        repaint (area);
 }

@@ -2,7 +2,8 @@
 # Builds and runs every test: the Release build (gcc) with the real-time guard, the real VST3 host
 # and the editor under Xvfb, then the same tests under ThreadSanitizer and under
 # AddressSanitizer+UndefinedBehaviorSanitizer (clang-19), the state fuzzer for a bounded time, and
-# the Windows deliverables cross-built with mingw-w64 and tested under Wine.
+# the Windows deliverables cross-built with mingw-w64 and tested under Wine. The release and windows
+# stages also make the packages a user installs from their builds and test them (tests/packaging).
 #
 # Each stage is a preset of CMakePresets.json, so one stage can be repeated by hand:
 #   cmake --preset tsan && cmake --build --preset tsan && tests/support/with-display.sh ctest --preset tsan

@@ -315,3 +315,57 @@ TEST (StripPaint, ColumnBuffersAreReusedWhileTheWidthStays)
     EXPECT_EQ (e.columnTop.size(), 900u);
     EXPECT_EQ (e.columnBottom2.size(), 900u);
 }
+
+TEST (StripPaint, KeptPictureMatchesOneDrawnAfreshFrameAfterFrame)
+{
+    // The picture a frame brings up to date column by column against the one a new editor draws
+    // whole from the same loop (a column left stale would differ by far more than rounding): music-like bursts and silence, while the line advances, wraps and
+    // (before the loop has filled) lengthens the wave, in both views, zoomed and scrolled.
+    const auto bursts = [] (juce::int64 frame, int ch) {
+        const auto phase = frame % 9000;
+        return phase > 6000 ? 0.0f
+                            : (ch == 0 ? 0.9f : 0.5f) * (float) std::exp (-0.001 * (double) phase)
+                * (float) std::sin ((double) frame * (0.05 + 0.01 * ch));
+    };
+    struct Case
+    {
+        int visualMode;
+        double viewSeconds, viewStart;
+        juce::int64 firstFill;
+        int block;
+    };
+    for (const auto c : { Case { 0, 0.0, 0.0, 5000, 800 }, Case { 1, 0.0, 0.0, 52000, 1600 },
+                          Case { 0, 0.1, 20000.0, 30000, 256 }, Case { 1, 0.25, 33000.0, 50000, 700 } })
+    {
+        EditorFixture f (rate, 1.0);
+        auto& p = f.processor();
+        p.visualMode = c.visualMode;
+        p.viewSeconds = c.viewSeconds;
+        f.editor->viewStart = c.viewStart;
+        f.capture (c.firstFill, bursts);
+        f.render();
+        SCOPED_TRACE (juce::String ("view ") + juce::String (c.visualMode) + " zoom " + juce::String (c.viewSeconds));
+
+        for (int frame = 0; frame < 90; ++frame)
+        {
+            f.capture (c.block, bursts);
+            f.editor->refreshStrip();
+
+            QuillonEditor fresh (p);
+            fresh.viewStart = f.editor->viewStart;
+            fresh.refreshStrip();
+
+            const juce::Image::BitmapData kept (f.editor->strip.image, juce::Image::BitmapData::readOnly);
+            const juce::Image::BitmapData whole (fresh.strip.image, juce::Image::BitmapData::readOnly);
+            int worst = 0, wx = 0, wy = 0;
+            for (int y = 0; y < 120; ++y)
+                for (int x = 0; x < 400; ++x)
+                {
+                    const int d = channelDistance (kept.getPixelColour (x, y), whole.getPixelColour (x, y));
+                    if (d > worst)
+                        worst = d, wx = x, wy = y;
+                }
+            ASSERT_EQ (worst, 0) << "frame " << frame << " at " << wx << "," << wy;
+        }
+    }
+}

@@ -326,7 +326,8 @@ std::optional<int> Standalone::closeWindow (const XConnection& x)
         return std::nullopt;
     x.requestClose (window);
     std::optional<int> exitCode;
-    for (int i = 0; i < 100 && ! (exitCode = process.waitForExit (200)); ++i)
+    // Nudged often, so that the time to quit is measured to a few milliseconds.
+    for (int i = 0; i < 1000 && ! (exitCode = process.waitForExit (20)); ++i)
         x.nudge (window);
     return exitCode;
 }
