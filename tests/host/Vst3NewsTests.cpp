@@ -65,7 +65,9 @@ TEST (Vst3News, ClosingTheEditorAndUnloadingWhileTheNewsRequestIsStalledReturnAt
             plugin.reset();
         });
         EXPECT_LT (unloadMs, boundMs);
-        EXPECT_EQ (threadsNamed ("Pool"), poolsBefore);
+        // The framework's threads are detached: one that has finished still takes a moment to
+        // leave the process. One still waiting on the network would stay for seconds.
+        EXPECT_TRUE (waitFor ([&] { return threadsNamed ("Pool") == poolsBefore; }, 1000));
         std::cout << name << ": editor closed in " << closeMs << " ms, editor and instance gone in " << unloadMs << " ms\n";
     }
 }

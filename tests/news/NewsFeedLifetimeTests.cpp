@@ -36,6 +36,13 @@ constexpr double destroyBoundMs = 2500.0;
 #else
 constexpr double destroyBoundMs = 750.0;
 #endif
+
+// The framework's threads are detached: one that has finished still takes a moment to leave the
+// process. A thread still waiting on the network would stay for seconds.
+bool poolThreadsEnd (int left)
+{
+    return waitFor ([left] { return threadsNamed ("Pool") == left; }, 1000);
+}
 } // namespace
 
 TEST_F (NewsTest, DestroyingTheFeedWhileTheServiceNeverAnswersReturnsAtOnce)
@@ -51,7 +58,7 @@ TEST_F (NewsTest, DestroyingTheFeedWhileTheServiceNeverAnswersReturnsAtOnce)
         const auto elapsed = millisecondsToDestroy (feed);
         EXPECT_LT (elapsed, destroyBoundMs) << "after " << waitMs << " ms";
         std::cout << "feed destroyed in " << elapsed << " ms, " << waitMs << " ms after its request\n";
-        EXPECT_EQ (threadsNamed ("Pool"), 0);
+        EXPECT_TRUE (poolThreadsEnd (0));
     }
 }
 
@@ -78,7 +85,7 @@ TEST_F (NewsTest, TheProductsFeedBehindAStalledProxyIsDestroyedAtOnce)
             const auto elapsed = millisecondsToDestroy (feed);
             EXPECT_LT (elapsed, destroyBoundMs) << "after " << waitMs << " ms";
             std::cout << StallingProxy::nameOf (stall) << ": feed destroyed in " << elapsed << " ms, " << waitMs << " ms after its request\n";
-            EXPECT_EQ (threadsNamed ("Pool"), 0);
+            EXPECT_TRUE (poolThreadsEnd (0));
         }
     }
 }
@@ -98,7 +105,7 @@ TEST_F (NewsTest, TheProductsFeedIsDestroyedAtOnceWhileAProxyNameIsLookedUp)
     // The pool's thread is gone; the network library's resolver thread, started from it (and so
     // under its name), is left in the lookup, which no call can interrupt, and ends with it.
     EXPECT_EQ (stalledLookupsBlocked(), 1);
-    EXPECT_EQ (threadsNamed ("Pool"), 1);
+    EXPECT_TRUE (poolThreadsEnd (1));
     releaseStalledLookups();
     EXPECT_TRUE (waitFor ([] { return threadsNamed ("Pool") == 0; }));
     EXPECT_EQ (stalledLookupsBlocked(), 0);
