@@ -10,6 +10,8 @@ constexpr int idleWaitMs = 50;
 constexpr juce::uint32 pruneIntervalMs = 5000;
 // What is still queued when the thread is stopped goes to disk, for at most this long.
 constexpr juce::uint32 finalDrainMs = 1000;
+// A volume with less room than this counts as full: a failure there is the lack of space.
+constexpr juce::int64 fullVolumeBytes = 256 * 1024;
 
 // Every recorder of the process picks and creates its file names under this lock, so instances
 // recording into one folder within the same second get distinct files.
@@ -171,6 +173,18 @@ void DiskRecorder::closeAfterFailedWrite (juce::uint32 tryStartMs)
     closeFile();
     openFailed = true;
     openFailedAtMs = tryStartMs;
+    status.store (failureStatus());
+}
+
+DiskRecorder::Status DiskRecorder::failureStatus() const
+{
+    // The volume the folder is on, or would be on: a missing folder is looked up through its
+    // nearest existing parent. A volume that cannot be asked (a missing drive) is no full disk.
+    auto onVolume = currentFolder;
+    while (! onVolume.exists() && onVolume.getParentDirectory() != onVolume)
+        onVolume = onVolume.getParentDirectory();
+    const bool full = onVolume.getVolumeTotalSize() > 0 && onVolume.getBytesFreeOnVolume() < fullVolumeBytes;
+    return full ? Status::diskFull : Status::folderNotWritable;
 }
 
 void DiskRecorder::pruneOldFiles()
@@ -199,6 +213,7 @@ void DiskRecorder::writeChunk (const juce::AudioBuffer<float>& scratch, int numF
                 return;
             openNewFile();
             openFailed = writer == nullptr;
+            status.store (openFailed ? failureStatus() : Status::recording);
             if (openFailed)
             {
                 openFailedAtMs = now;
@@ -253,6 +268,11 @@ bool DiskRecorder::takeChunk (juce::AudioBuffer<float>& scratch)
         openFailed = false; // another folder (or the same one) is tried at once
         const juce::ScopedLock sl (folderLock);
         currentFolder = pendingFolder;
+        // A folder's fault stays shown until its first chunk tells otherwise.
+        if (currentFolder == juce::File())
+            status.store (Status::off);
+        else if (status.load() == Status::off)
+            status.store (Status::recording);
     }
 
     if (ready == 0)

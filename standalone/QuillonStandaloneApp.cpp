@@ -7,6 +7,8 @@
 // - A changed setting (the plug-in's state, the audio setup, the input's mute) reaches the
 //   settings file within a second, on the message thread, so a crash or a killed process loses
 //   none. The plug-in leaves saving to its host.
+// - Whether the audio device has an open input reaches the processor within the same time, so
+//   the editor can say "No audio input" (a plug-in's input is its host's business).
 #include <juce_audio_plugin_client/utility/juce_IncludeModuleHeaders.h>
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -14,6 +16,8 @@
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+
+#include "plugin/QuillonProcessor.h"
 
 #if JUCE_LINUX || JUCE_BSD
 #include <cerrno>
@@ -152,6 +156,13 @@ private:
         auto* holder = mainWindow != nullptr ? mainWindow->getPluginHolder() : nullptr;
         if (holder == nullptr || holder->processor == nullptr)
             return;
+
+        if (auto* quillon = dynamic_cast<QuillonProcessor*> (holder->processor.get()))
+        {
+            auto* device = holder->deviceManager.getCurrentAudioDevice();
+            const bool hasInput = device != nullptr && device->isOpen() && ! device->getActiveInputChannels().isZero();
+            quillon->noAudioInput.store (! hasInput);
+        }
 
         juce::MemoryBlock state;
         holder->processor->getStateInformation (state);
