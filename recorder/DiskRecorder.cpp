@@ -1,4 +1,5 @@
 #include "recorder/DiskRecorder.h"
+#include "platform/SegmentLocks.h"
 #include "recorder/RetentionPass.h"
 #include "recorder/SegmentNaming.h"
 #include "recorder/SegmentRepair.h"
@@ -109,6 +110,7 @@ void DiskRecorder::closeFile()
         quillon::keepOnlyFramesOnDisk (currentFile, rate, bits);
     else if (holdsNoFrames)
         currentFile.deleteFile();
+    writingMark.reset();
 
     currentFile = juce::File();
     writeFailed = false;
@@ -135,6 +137,9 @@ void DiskRecorder::openNewFile()
     }
     if (out->failedToOpen())
         return;
+    // Marked before the header is written: another recorder that looks at the file earlier sees
+    // no WAV file in it yet.
+    auto mark = std::make_unique<quillon::platform::WritingMark> (file);
 
     auto* const rawStream = out.get();
     std::unique_ptr<juce::AudioFormatWriter> made (juce::WavAudioFormat().createWriterFor (
@@ -159,6 +164,7 @@ void DiskRecorder::openNewFile()
     }
 
     writer = std::move (made);
+    writingMark = std::move (mark);
     stream = rawStream;
     currentFile = file;
     fileLength = (juce::int64) (rate * segmentSeconds);
@@ -266,8 +272,18 @@ bool DiskRecorder::takeChunk (juce::AudioBuffer<float>& scratch)
     {
         closeFile();
         openFailed = false; // another folder (or the same one) is tried at once
-        const juce::ScopedLock sl (folderLock);
-        currentFolder = pendingFolder;
+        juce::File requested;
+        {
+            const juce::ScopedLock sl (folderLock);
+            requested = pendingFolder;
+        }
+        // Recording starts into another folder: its segments left unfinished by a killed
+        // recorder are mended from the next turns on.
+        if (requested != currentFolder)
+            mendScan = requested == juce::File() ? juce::RangedDirectoryIterator()
+                                                 : juce::RangedDirectoryIterator (requested, false, quillon::segmentWildcard,
+                                                                                  juce::File::findFiles);
+        currentFolder = requested;
         // A folder's fault stays shown until its first chunk tells otherwise.
         if (currentFolder == juce::File())
             status.store (Status::off);
@@ -309,6 +325,17 @@ void DiskRecorder::retentionTick()
     }
 }
 
+void DiskRecorder::mendStep()
+{
+    // The open segment is passed over here; every other recorder's is held by its mark.
+    for (int n = 0; n < mendFilesPerTurn && mendScan != juce::RangedDirectoryIterator(); ++n, ++mendScan)
+    {
+        const auto file = mendScan->getFile();
+        if (quillon::isOwnSegmentName (file.getFileName()) && file != currentFile)
+            quillon::mendSegmentHeader (file);
+    }
+}
+
 void DiskRecorder::run()
 {
     juce::AudioBuffer<float> scratch (2, chunkFrames);
@@ -319,6 +346,7 @@ void DiskRecorder::run()
         if (! takeChunk (scratch))
             wait (idleWaitMs);
         updateHeaderIfDue();
+        mendStep();
         retentionTick();
     }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/SegmentLocks.h"
 #include "plugin/Settings.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -71,6 +72,9 @@ public:
     // often: each try costs system calls, and on a full disk makes a file and removes it again,
     // which every folder watcher and sync client sees.
     static constexpr juce::uint32 openRetryMs = 1000;
+    // Segment files looked at per turn for an unfinished header: a folder of thousands of them
+    // never holds the queue up for long.
+    static constexpr int mendFilesPerTurn = 16;
 
 private:
     void closeFile();
@@ -85,6 +89,8 @@ private:
     void writeChunk (const juce::AudioBuffer<float>& scratch, int numFrames);
     void updateHeaderIfDue();
     void retentionTick();
+    // Mends a few of the folder's unfinished segments (left by a killed recorder) per turn.
+    void mendStep();
 
     juce::AbstractFifo fifo { queueCapacity };
     juce::AudioBuffer<float> fifoBuffer;
@@ -114,6 +120,12 @@ private:
     juce::int64 framesSinceHeaderUpdate = 0;
     juce::uint32 lastHeaderUpdateMs = 0;
     bool writeFailed = false;
+    // Keeps every other recorder from mending the open segment.
+    std::unique_ptr<quillon::platform::WritingMark> writingMark;
+
+    // The segment files of the folder recording went into last, still to be looked at for a
+    // header that a killed recorder left behind. Disk thread.
+    juce::RangedDirectoryIterator mendScan;
 
     // Whether the last try to start a segment failed, or its file was cut short by a full disk,
     // and when that try began (taken before it, so a retry is never held back more than
