@@ -199,7 +199,7 @@ void DiskRecorder::pruneOldFiles()
                                 writer != nullptr ? currentFile : juce::File());
 }
 
-void DiskRecorder::writeChunk (const juce::AudioBuffer<float>& scratch, int numFrames)
+void DiskRecorder::writeChunk (int start1, int size1, int start2, int size2)
 {
     // Read before anything is tried: a failed try is stamped no later than it began.
     const auto now = juce::Time::getMillisecondCounter();
@@ -209,6 +209,10 @@ void DiskRecorder::writeChunk (const juce::AudioBuffer<float>& scratch, int numF
     if (writer != nullptr && ! currentFile.existsAsFile())
         closeFile();
 
+    // Plain pointers: the queue buffer's clear flag belongs to the audio thread.
+    const float* const left = fifoBuffer.getReadPointer (0);
+    const float* const right = fifoBuffer.getReadPointer (1);
+    const int numFrames = size1 + size2;
     for (int done = 0; done < numFrames;)
     {
         if (writer == nullptr || samplesInFile >= fileLength)
@@ -227,8 +231,11 @@ void DiskRecorder::writeChunk (const juce::AudioBuffer<float>& scratch, int numF
             }
         }
 
-        const int piece = (int) juce::jmin ((juce::int64) (numFrames - done), fileLength - samplesInFile);
-        const float* channels[] = { scratch.getReadPointer (0, done), scratch.getReadPointer (1, done) };
+        // Up to the end of the file, and of the queue piece the position is in.
+        const int index = done < size1 ? start1 + done : start2 + done - size1;
+        const int pieceLeft = done < size1 ? size1 - done : numFrames - done;
+        const int piece = (int) juce::jmin ((juce::int64) pieceLeft, fileLength - samplesInFile);
+        const float* channels[] = { left + index, right + index };
         if (! writer->writeFromFloatArrays (channels, 2, piece))
         {
             // A full disk: finish the file with what really reached it. The next chunk starts a
@@ -262,7 +269,7 @@ void DiskRecorder::updateHeaderIfDue()
     }
 }
 
-bool DiskRecorder::takeChunk (juce::AudioBuffer<float>& scratch)
+bool DiskRecorder::takeChunk()
 {
     // The ready count is read before the request is taken: any frame pushed after a setFolder
     // returned is then written only after the old file was closed.
@@ -296,18 +303,8 @@ bool DiskRecorder::takeChunk (juce::AudioBuffer<float>& scratch)
 
     int start1, size1, start2, size2;
     fifo.prepareToRead (juce::jmin (ready, chunkFrames), start1, size1, start2, size2);
-    // Plain pointer copies: the queue buffer's clear flag belongs to the audio thread.
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        const float* source = fifoBuffer.getReadPointer (ch);
-        float* target = scratch.getWritePointer (ch);
-        juce::FloatVectorOperations::copy (target, source + start1, size1);
-        if (size2 > 0)
-            juce::FloatVectorOperations::copy (target + size1, source + start2, size2);
-    }
-
     if (currentFolder != juce::File())
-        writeChunk (scratch, size1 + size2);
+        writeChunk (start1, size1, start2, size2);
 
     // Written or not, the chunk leaves the queue.
     fifo.finishedRead (size1 + size2);
@@ -338,12 +335,10 @@ void DiskRecorder::mendStep()
 
 void DiskRecorder::run()
 {
-    juce::AudioBuffer<float> scratch (2, chunkFrames);
-
     while (! threadShouldExit())
     {
         // A backlog is drained at full speed; an empty queue is polled (push never signals).
-        if (! takeChunk (scratch))
+        if (! takeChunk())
             wait (idleWaitMs);
         updateHeaderIfDue();
         mendStep();
@@ -352,7 +347,7 @@ void DiskRecorder::run()
 
     // Frames captured before the stop still belong in the last segment file.
     const auto start = juce::Time::getMillisecondCounter();
-    while (juce::Time::getMillisecondCounter() - start < finalDrainMs && takeChunk (scratch))
+    while (juce::Time::getMillisecondCounter() - start < finalDrainMs && takeChunk())
     {
     }
 }

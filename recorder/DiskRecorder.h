@@ -85,8 +85,10 @@ private:
 
     // One turn's share of the queue: adopts a requested folder, then writes (or, with recording
     // off, discards) up to chunkFrames ready frames. False when nothing was ready.
-    bool takeChunk (juce::AudioBuffer<float>& scratch);
-    void writeChunk (const juce::AudioBuffer<float>& scratch, int numFrames);
+    bool takeChunk();
+    // Writes the ready frames of the queue from index `start` on, in at most two pieces where
+    // the queue wraps, straight from the queue storage (the chunk leaves the queue only after).
+    void writeChunk (int start1, int size1, int start2, int size2);
     void updateHeaderIfDue();
     void retentionTick();
     // Mends a few of the folder's unfinished segments (left by a killed recorder) per turn.
