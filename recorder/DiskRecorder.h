@@ -46,6 +46,18 @@ public:
     // Frames waiting for the disk thread, at this instant. Any thread.
     int getNumQueuedFrames() const noexcept;
 
+    // What became of the audio most recently taken from the queue. Only the disk thread sets it;
+    // the editor shows it. A fault stays until a segment file is started again (tried about once
+    // a second while audio arrives); with no audio arriving it stays as it was last found.
+    enum class Status
+    {
+        off,               // no folder set: background recording is off by choice
+        recording,         // a folder is set and no fault was met
+        diskFull,          // the volume holding the folder has no room
+        folderNotWritable, // the folder cannot be made, or no file can be written in it
+    };
+    Status getStatus() const noexcept { return status.load (std::memory_order_relaxed); }
+
     std::atomic<int> bitDepth { quillon::settings::defaults::bitDepth };
 
     static constexpr int queueCapacity = 0x100000;
@@ -73,8 +85,10 @@ private:
 
     // One turn's share of the queue: adopts a requested folder, then writes (or, with recording
     // off, discards) up to chunkFrames ready frames. False when nothing was ready.
-    bool takeChunk (juce::AudioBuffer<float>& scratch);
-    void writeChunk (const juce::AudioBuffer<float>& scratch, int numFrames);
+    bool takeChunk();
+    // Writes the ready frames of the queue from index `start` on, in at most two pieces where
+    // the queue wraps, straight from the queue storage (the chunk leaves the queue only after).
+    void writeChunk (int start1, int size1, int start2, int size2);
     void updateHeaderIfDue();
     void retentionTick();
     // Mends a few of the folder's unfinished segments (left by a killed recorder) per turn.
@@ -120,6 +134,10 @@ private:
     // openRetryMs after the cause went). Disk thread.
     bool openFailed = false;
     juce::uint32 openFailedAtMs = 0;
+
+    // Why the folder cannot take audio now: a full volume, or anything else.
+    Status failureStatus() const;
+    std::atomic<Status> status { Status::off };
 
     JUCE_DECLARE_NON_COPYABLE (DiskRecorder)
     JUCE_DECLARE_NON_MOVEABLE (DiskRecorder)
