@@ -1,18 +1,18 @@
 #include "editor/QuillonEditor.h"
 
+#include <cmath>
+
 QuillonEditor::QuillonEditor (QuillonProcessor& owner)
     : juce::AudioProcessorEditor (owner), processor (owner)
 {
-    // Setting the limits resizes the still empty editor to the minimum, and every resize stores
-    // the size into the processor: the stored size has to be read before that happens.
-    const int storedWidth = processor.uiW.load();
-    const int storedHeight = processor.uiH.load();
-
     setOpaque (true); // the strip paints every pixel
     setResizable (false, true);
-    setResizeLimits (minWidth, minHeight, maxWidth, maxHeight);
+    setResizeLimits (minWidth, minHeight, maxWidth, maxHeight); // sizes the still empty editor to the minimum
 
-    setStoredSize (storedWidth, storedHeight);
+    // Not yet on a display: the window opens on the main one unless its host places it elsewhere.
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        room = display->userArea.withZeroOrigin();
+    showStoredSize();
     sizingItself = false;
 
     updateOpenGL();
@@ -20,6 +20,10 @@ QuillonEditor::QuillonEditor (QuillonProcessor& owner)
 
     newsDot = std::make_unique<orvane::NewsDot>();
     addChildComponent (*newsDot); // it shows itself once it has news
+
+    recordingStatus = std::make_unique<RecordingStatus> (processor);
+    addChildComponent (*recordingStatus);
+    recordingStatus->update();
 }
 
 QuillonEditor::~QuillonEditor()
@@ -30,24 +34,24 @@ QuillonEditor::~QuillonEditor()
 
 void QuillonEditor::resized()
 {
-    const auto store = [this] {
-        processor.uiW.store (getWidth());
-        processor.uiH.store (getHeight());
-    };
-    // A size the editor gives itself is not news for the host; one the user drags (or the host's
-    // window takes) is a change of the saved state.
-    if (sizingItself)
-        store();
-    else
-        processor.changeSettings (store);
+    // A size the editor gives itself is neither stored (the stored size stays for a larger
+    // display) nor news for the host; one the user drags (or the host's window takes) is a change
+    // of the saved state.
+    if (! sizingItself)
+        processor.changeSettings ([this] {
+            processor.uiW.store (getWidth());
+            processor.uiH.store (getHeight());
+        });
     layoutChildren();
 }
 
 void QuillonEditor::layoutChildren()
 {
-    // The first resize comes from the constructor, before the news indicator exists.
+    // The first resize comes from the constructor, before the children exist.
     if (newsDot != nullptr)
         newsDot->updateBounds();
+    if (recordingStatus != nullptr)
+        recordingStatus->updateBounds();
 }
 
 void QuillonEditor::timerCallback()
@@ -57,6 +61,7 @@ void QuillonEditor::timerCallback()
         previewing = false;
         processor.previewPosition.store (-1);
     }
+    recordingStatus->update();
     repaintChanges();
 }
 
@@ -78,16 +83,39 @@ void QuillonEditor::updateOpenGL()
         openGLContext.detach();
 }
 
-void QuillonEditor::setStoredSize (int width, int height)
+juce::Rectangle<int> QuillonEditor::fittedSize (juce::Rectangle<int> stored, juce::Rectangle<int> room)
 {
-    // A damaged project can hold any size; the window never leaves the limits.
+    if (room.isEmpty() || (stored.getWidth() <= room.getWidth() && stored.getHeight() <= room.getHeight()))
+        return stored;
+    const double scale = juce::jmin ((double) room.getWidth() / stored.getWidth(),
+                                     (double) room.getHeight() / stored.getHeight());
+    return { juce::jlimit (minWidth, maxWidth, (int) std::floor (stored.getWidth() * scale)),
+             juce::jlimit (minHeight, maxHeight, (int) std::floor (stored.getHeight() * scale)) };
+}
+
+void QuillonEditor::fitWithin (juce::Rectangle<int> newRoom)
+{
+    room = newRoom.withZeroOrigin();
+    showStoredSize();
+}
+
+void QuillonEditor::showStoredSize()
+{
+    // A damaged project can hold any size; the window never leaves the limits, and the settings
+    // then hold the size so limited.
+    const juce::Rectangle<int> stored (juce::jlimit (minWidth, maxWidth, processor.uiW.load()),
+                                       juce::jlimit (minHeight, maxHeight, processor.uiH.load()));
+    processor.uiW.store (stored.getWidth());
+    processor.uiH.store (stored.getHeight());
+
+    const auto shown = fittedSize (stored, room);
     const juce::ScopedValueSetter<bool> ownSize (sizingItself, true);
-    setSize (juce::jlimit (minWidth, maxWidth, width), juce::jlimit (minHeight, maxHeight, height));
+    setSize (shown.getWidth(), shown.getHeight());
 }
 
 void QuillonEditor::applySettings()
 {
-    setStoredSize (processor.uiW.load(), processor.uiH.load());
+    showStoredSize();
     updateOpenGL();
     updateTimerRate();
     repaint();

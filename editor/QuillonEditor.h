@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/RecordingStatus.h"
 #include "editor/Shimmer.h"
 #include "editor/StripCache.h"
 #include "editor/ViewMapping.h"
@@ -21,13 +22,14 @@
 //
 // Where the members are defined (editor/):
 //   QuillonEditor.cpp  construction, resized, layoutChildren, timerCallback, updateTimerRate,
-//                      updateOpenGL, setStoredSize, applySettings
+//                      updateOpenGL, fitWithin, fittedSize, showStoredSize, applySettings
 //   StripPaint.cpp     the strip: paint, refreshStrip (the kept picture, StripCache.h),
 //                      drawStripBase, drawLane, drawShimmer, repaintChanges, and the view
 //                      mapping (mappingFor, currentMapping, visibleSpan, sampleToX, xToSample,
 //                      clampViewStart)
 //   MouseGestures.cpp  the mouse: mouseDown, mouseDrag, mouseUp, mouseWheelMove, zoomAt,
 //                      startPreview, exportSelection
+// The recording status over the strip is a child of its own (RecordingStatus.h).
 class QuillonEditor : public juce::AudioProcessorEditor, public juce::Timer
 {
 public:
@@ -58,6 +60,14 @@ public:
     // After a state restore: size, OpenGL and frame rate from the settings, then a repaint.
     void applySettings();
 
+    // The room the window may take on its display (this editor's pixels; an empty room bounds
+    // nothing): from now on a stored size too big for it is shown as the largest size of the same
+    // proportions that fits, and stays stored for a larger display. The constructor gives the
+    // main display's work area; a window that adds a frame around the editor gives less.
+    void fitWithin (juce::Rectangle<int> room);
+    // The size shown for a stored size (already held to the limits) in a room.
+    static juce::Rectangle<int> fittedSize (juce::Rectangle<int> stored, juce::Rectangle<int> room);
+
     // Scales the visible span by factor (below 1 zooms in) around pixel x, which keeps showing the
     // same loop position. The span stays between a quarter of a second and the whole loop.
     void zoomAt (double factor, float x);
@@ -85,6 +95,8 @@ public:
     juce::OpenGLContext openGLContext;
     // The news indicator in the top-left corner; it places itself and stays hidden until it has news.
     std::unique_ptr<orvane::NewsDot> newsDot;
+    // Why audio is not being kept, in the bottom-right corner; hidden while all is well.
+    std::unique_ptr<RecordingStatus> recordingStatus;
 
     bool previewing = false; // an Alt preview runs and ends when Alt is released
     double viewStart = 0.0;  // loop index at the left edge
@@ -158,10 +170,13 @@ private:
     // The parts of the window that changed since the last paint (a timer tick's repaint).
     void repaintChanges();
 
-    // Sets a stored size, held to the resize limits, keeping the position.
-    void setStoredSize (int width, int height);
-    // Set while the editor sizes itself (when it opens, and to a restored size): such a resize is
-    // stored without telling the host of a change.
+    // Shows the stored size held to the resize limits (and stores it so held), fitted into the
+    // room, keeping the position.
+    void showStoredSize();
+
+    juce::Rectangle<int> room;
+    // Set while the editor sizes itself (when it opens, to a restored size, to fit a display):
+    // such a resize is neither stored nor news for the host.
     bool sizingItself = true;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuillonEditor)

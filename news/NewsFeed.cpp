@@ -1,7 +1,6 @@
 #include "news/NewsFeed.h"
 
 #include "news/NewsFetchJob.h"
-#include "news/NewsPoolReaper.h"
 #include "news/NewsService.h"
 
 #include <juce_events/juce_events.h>
@@ -42,27 +41,26 @@ NewsItem itemFrom (const juce::var& candidate)
 NewsFeed::NewsFeed (Callback callback) : NewsFeed (std::move (callback), juce::URL (newsServiceRoot)) {}
 
 NewsFeed::NewsFeed (Callback callback, const juce::URL& serviceRoot)
-    : onNews (std::move (callback)), pool (std::make_unique<juce::ThreadPool> (1))
+    : onNews (std::move (callback))
 {
     // The job only ever holds a weak reference: a feed destroyed before the answer arrives is
     // simply not found by the delivery.
     juce::WeakReference<NewsFeed> self (this);
-    pool->addJob (new NewsFetchJob (newsRequestFor (serviceRoot),
-                                    [self] (const juce::var& items) {
-                                        juce::MessageManager::callAsync ([self, items] {
-                                            if (auto* feed = self.get())
-                                                feed->deliver (items);
-                                        });
-                                    }),
-                  true);
+    pool.addJob (new NewsFetchJob (newsRequestFor (serviceRoot),
+                                   [self] (const juce::var& items) {
+                                       juce::MessageManager::callAsync ([self, items] {
+                                           if (auto* feed = self.get())
+                                               feed->deliver (items);
+                                       });
+                                   }),
+                 true);
 }
 
 NewsFeed::~NewsFeed()
 {
-    // Asking the job to exit cancels its request; whatever it still does then touches nothing of
-    // the feed, so its pool is handed over instead of waited for.
-    pool->removeAllJobs (true, 0);
-    NewsPoolReaper::adopt (std::move (pool));
+    // Asking the job to exit cancels its request, which returns at once: the wait is short, and no
+    // thread of the feed outlives it (nor the module that holds its code).
+    pool.removeAllJobs (true, newsJobStopTimeoutMs);
     masterReference.clear();
 }
 

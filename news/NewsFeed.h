@@ -21,8 +21,8 @@ public:
     explicit NewsFeed (Callback onNews);
     // Fetches from another service root (scheme, host and port); the product never uses this.
     NewsFeed (Callback onNews, const juce::URL& serviceRoot);
-    // Cancels a running fetch without waiting for the network; a delivery still queued then finds
-    // no feed.
+    // Cancels a running fetch, which stops at once whatever the network does, and waits for it;
+    // a delivery still queued then finds no feed.
     ~NewsFeed();
 
     // The news state file, opened on the first call.
@@ -38,9 +38,8 @@ public:
     static constexpr int maxDismissed = 50;
 
     Callback onNews;
-    // One thread named "Pool". Owned through a pointer so that a fetch still returning from a
-    // cancelled request can be left to finish after the feed is gone.
-    std::unique_ptr<juce::ThreadPool> pool;
+    // One thread, named "Pool".
+    juce::ThreadPool pool { 1 };
     std::unique_ptr<juce::PropertiesFile> props;
     NewsItem current;
 

@@ -1,16 +1,16 @@
 #pragma once
 
+#include "news/NewsRequest.h"
+
 #include <juce_core/juce_core.h>
 
 #include <functional>
-#include <optional>
 
 namespace orvane
 {
 // One GET of the news service on a pool thread, handing the answer's "items" (void when there is
-// no usable answer) to `onItems` on that thread. Asking the job to exit cancels the request at
-// once, in the connection as well as while the body is read, so its owner never waits for a
-// service that accepts and never answers.
+// no usable answer) to `onItems` on that thread. Asking the job to exit cancels the request, which
+// returns at once whatever state the connection is in, so its owner never waits for the network.
 class NewsFetchJob final : public juce::ThreadPoolJob, private juce::Thread::Listener
 {
 public:
@@ -30,14 +30,8 @@ public:
 
 private:
     void exitSignalSent() override;
-    juce::var fetchItems();
-    // The whole body as text, or nothing when it is larger than the bound or the job must exit.
-    std::optional<juce::String> readBody (juce::WebInputStream& stream);
 
-    const juce::URL request;
+    NewsRequest request;
     const ItemsCallback onItems;
-
-    juce::CriticalSection streamLock;
-    juce::WebInputStream* openStream = nullptr; // the request under way, for exitSignalSent
 };
 } // namespace orvane

@@ -15,7 +15,9 @@ inline constexpr const char* newsProductVersion = JucePlugin_VersionString;
 // Bodies above this size are not news: the response is dropped unread past it.
 inline constexpr int maxNewsBodyBytes = 1 << 20;
 inline constexpr int newsConnectTimeoutMs = 5000;
-// The longest the feed's destructor waits for a fetch that does not stop when asked.
+inline constexpr int newsMaxRedirects = 5;
+// The longest the feed's destructor waits for its fetch to stop; a cancelled request returns at
+// once, so this bounds only a fault.
 inline constexpr int newsJobStopTimeoutMs = 7000;
 
 // The service address for a service root: root + "/v1/news?product=quillon&v=<version>".

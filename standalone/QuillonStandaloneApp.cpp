@@ -1,12 +1,20 @@
 // The standalone application: the framework's standalone window and settings file, made exactly
-// as the framework's own standalone application makes them, with two additions a desktop program
+// as the framework's own standalone application makes them, with four additions a desktop program
 // needs:
+// - The window fits its display: a stored size that, with the title bar around it, does not fit
+//   the display's work area opens at the largest size of its proportions that does.
 // - SIGTERM, SIGHUP and SIGINT (a session logging out, a service manager, `kill`, a closed or
 //   interrupted terminal) end it as its window's close button does: the settings are saved and
 //   the open segment file is finished.
 // - A changed setting (the plug-in's state, the audio setup, the input's mute) reaches the
 //   settings file within a second, on the message thread, so a crash or a killed process loses
 //   none. The plug-in leaves saving to its host.
+// - Whether the audio device has an open input reaches the processor within the same time, so
+//   the editor can say "No audio input" (a plug-in's input is its host's business).
+
+// Before the framework's wrapper headers, which define Component as a macro.
+#include "editor/QuillonEditor.h"
+
 #include <juce_audio_plugin_client/utility/juce_IncludeModuleHeaders.h>
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -111,6 +119,9 @@ public:
             getApplicationName(),
             juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
             appProperties.getUserSettings(), false);
+        // Without a saved place the framework centres the window on the main display.
+        auto* settings = appProperties.getUserSettings();
+        fitToDisplay (! (settings->containsKey ("windowX") && settings->containsKey ("windowY")));
         mainWindow->setVisible (true);
 #if JUCE_LINUX || JUCE_BSD
         signals = std::make_unique<QuitOnSignals> ([this] { systemRequestedQuit(); });
@@ -147,11 +158,50 @@ private:
     // How often the processor's state is compared with what was saved last.
     static constexpr int saveCheckMs = 250;
 
+    // Fits the editor, with the window's title bar, borders and notice around it, into the work
+    // area of the display the window is on, and moves the window onto that display. The editor
+    // keeps its stored size for a larger display.
+    void fitToDisplay (bool centre)
+    {
+        auto* holder = mainWindow->getPluginHolder();
+        auto* editor = holder->processor != nullptr ? dynamic_cast<QuillonEditor*> (holder->processor->getActiveEditor())
+                                                    : nullptr;
+        const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (mainWindow->getBounds());
+        fittedEditor = editor;
+        if (editor == nullptr || display == nullptr)
+            return;
+
+        juce::BorderSize<int> frame;
+        if (auto* peer = mainWindow->getPeer())
+            if (const auto nativeFrame = peer->getFrameSizeIfPresent())
+                frame = *nativeFrame;
+        const auto area = display->userArea;
+        const auto around = frame.addedTo (mainWindow->getBounds());
+        editor->fitWithin ({ area.getWidth() - (around.getWidth() - editor->getWidth()),
+                             area.getHeight() - (around.getHeight() - editor->getHeight()) });
+
+        const auto outer = frame.addedTo (mainWindow->getBounds());
+        if (! area.contains (outer))
+            mainWindow->setBounds (frame.subtractedFrom (centre ? outer.withCentre (area.getCentre())
+                                                                : outer.constrainedWithin (area)));
+    }
+
     void timerCallback() override
     {
         auto* holder = mainWindow != nullptr ? mainWindow->getPluginHolder() : nullptr;
         if (holder == nullptr || holder->processor == nullptr)
             return;
+
+        // "Reset to default state" replaces the editor with one at the default size.
+        if (fittedEditor == nullptr && holder->processor->getActiveEditor() != nullptr)
+            fitToDisplay (false);
+
+        if (auto* quillon = dynamic_cast<QuillonProcessor*> (holder->processor.get()))
+        {
+            auto* device = holder->deviceManager.getCurrentAudioDevice();
+            const bool hasInput = device != nullptr && device->isOpen() && ! device->getActiveInputChannels().isZero();
+            quillon->noAudioInput.store (! hasInput);
+        }
 
         juce::MemoryBlock state;
         holder->processor->getStateInformation (state);
@@ -169,6 +219,7 @@ private:
     juce::ApplicationProperties appProperties;
     std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
     juce::MemoryBlock lastSavedState;
+    Component::SafePointer<QuillonEditor> fittedEditor; // Component: the wrapper headers' macro for juce::Component
 #if JUCE_LINUX || JUCE_BSD
     std::unique_ptr<QuitOnSignals> signals;
 #endif

@@ -7,7 +7,17 @@
 
 using namespace quillon::test;
 
-TEST (EditorShell, OpensAtTheStoredSizeHeldToTheLimitsAndStoresWhatItShows)
+namespace
+{
+// The work area of the main display, which a new editor fits into (none without a display).
+juce::Rectangle<int> mainWorkArea()
+{
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    return display != nullptr ? display->userArea.withZeroOrigin() : juce::Rectangle<int>();
+}
+} // namespace
+
+TEST (EditorShell, OpensAtTheStoredSizeHeldToTheLimitsAndStoresThatSize)
 {
     struct Case
     {
@@ -21,11 +31,57 @@ TEST (EditorShell, OpensAtTheStoredSizeHeldToTheLimitsAndStoresWhatItShows)
         processor.uiH = c.storedH;
         QuillonEditor editor (processor);
         SCOPED_TRACE (juce::String (c.storedW) + " x " + juce::String (c.storedH));
-        EXPECT_EQ (editor.getWidth(), c.w);
-        EXPECT_EQ (editor.getHeight(), c.h);
         EXPECT_EQ (processor.uiW.load(), c.w);
         EXPECT_EQ (processor.uiH.load(), c.h);
+        // Shown as it is where it fits the main display (6000 x 800 does not).
+        EXPECT_EQ (editor.getLocalBounds(), QuillonEditor::fittedSize ({ c.w, c.h }, mainWorkArea()));
     }
+}
+
+TEST (EditorShell, ASizeTooBigForTheRoomShrinksToItsProportionsWithinTheLimits)
+{
+    struct Case
+    {
+        int storedW, storedH, roomW, roomH, w, h;
+    };
+    for (const auto c : { Case { 1600, 120, 1920, 1080, 1600, 120 }, // fits
+                          Case { 1600, 120, 1600, 120, 1600, 120 },  // exactly
+                          Case { 1600, 120, 1272, 656, 1272, 95 },   // 1280 x 720, less the window's frame
+                          Case { 1600, 120, 1016, 704, 1016, 76 },   // 1024 x 768
+                          Case { 1000, 800, 1016, 704, 880, 704 },   // too tall
+                          Case { 6000, 800, 1280, 720, 1280, 170 },  // both
+                          Case { 1600, 120, 300, 720, 400, 40 },     // no smaller than the limits
+                          Case { 1600, 120, 0, 0, 1600, 120 } })     // no room known: as stored
+    {
+        SCOPED_TRACE (juce::String (c.storedW) + " x " + juce::String (c.storedH) + " in " + juce::String (c.roomW) + " x "
+                      + juce::String (c.roomH));
+        EXPECT_EQ (QuillonEditor::fittedSize ({ c.storedW, c.storedH }, { c.roomW, c.roomH }),
+                   juce::Rectangle<int> (c.w, c.h));
+    }
+}
+
+TEST (EditorShell, AFittedSizeIsNotStoredButTheUsersResizeIs)
+{
+    QuillonProcessor processor;
+    QuillonEditor editor (processor);
+    editor.fitWithin ({ 1272, 656 });
+    EXPECT_EQ (editor.getLocalBounds(), juce::Rectangle<int> (1272, 95));
+    EXPECT_EQ (processor.uiW.load(), 1600);
+    EXPECT_EQ (processor.uiH.load(), 120);
+
+    // A restore keeps fitting; a larger room shows the stored size again.
+    processor.uiW = 1400;
+    editor.applySettings();
+    EXPECT_EQ (editor.getLocalBounds(), juce::Rectangle<int> (1272, 109));
+    EXPECT_EQ (processor.uiW.load(), 1400);
+    editor.fitWithin ({ 1920, 1080 });
+    EXPECT_EQ (editor.getLocalBounds(), juce::Rectangle<int> (1400, 120));
+
+    // The user's own size, even one wider than the room, is stored.
+    editor.fitWithin ({ 1272, 656 });
+    editor.setSize (1500, 100);
+    EXPECT_EQ (processor.uiW.load(), 1500);
+    EXPECT_EQ (processor.uiH.load(), 100);
 }
 
 TEST (EditorShell, ResizingStoresTheSizeAtOnceAndTheCornerResizerHasTheLimits)
@@ -42,11 +98,17 @@ TEST (EditorShell, ResizingStoresTheSizeAtOnceAndTheCornerResizerHasTheLimits)
     EXPECT_EQ (editor.getConstrainer()->getMaximumWidth(), 6000);
     EXPECT_EQ (editor.getConstrainer()->getMaximumHeight(), 800);
     EXPECT_TRUE (editor.isResizable());
-    // The corner resizer and the hidden news indicator are the only children.
-    ASSERT_EQ (editor.getNumChildComponents(), 2);
+    // The corner resizer, the hidden news indicator and the hidden recording status are the only
+    // children.
+    ASSERT_EQ (editor.getNumChildComponents(), 3);
+    int resizers = 0;
+    for (auto* child : editor.getChildren())
+        resizers += dynamic_cast<juce::ResizableCornerComponent*> (child) != nullptr ? 1 : 0;
+    EXPECT_EQ (resizers, 1);
     EXPECT_NE (editor.getIndexOfChildComponent (editor.newsDot.get()), -1);
-    EXPECT_NE (dynamic_cast<juce::ResizableCornerComponent*> (editor.getChildComponent (1 - editor.getIndexOfChildComponent (editor.newsDot.get()))), nullptr);
+    EXPECT_NE (editor.getIndexOfChildComponent (editor.recordingStatus.get()), -1);
     EXPECT_FALSE (editor.newsDot->isVisible());
+    EXPECT_FALSE (editor.recordingStatus->isVisible());
 }
 
 TEST (EditorShell, RefreshIntervalFollowsTheStoredFrameRateHeldTo1To60)
@@ -106,7 +168,8 @@ TEST (EditorShell, StoredOpenGLIsAttachedByTheConstructorAndApplySettingsFollows
 
     processor.uiW = 1000000000; // a damaged project
     editor.applySettings();
-    EXPECT_EQ (editor.getWidth(), 6000);
+    EXPECT_EQ (processor.uiW.load(), 6000);
+    EXPECT_EQ (editor.getLocalBounds(), QuillonEditor::fittedSize ({ 6000, 300 }, mainWorkArea()));
 }
 
 TEST (EditorShell, ATickAfterAltIsReleasedEndsThePreview)

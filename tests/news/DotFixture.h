@@ -18,7 +18,7 @@ struct DotInParent
     // Pumps until the feed delivered, whatever it delivered.
     bool fed()
     {
-        return pumpUntil ([this] { return dot.feed.pool->getNumJobs() == 0; }) && (drainMessages(), true);
+        return pumpUntil ([this] { return dot.feed.pool.getNumJobs() == 0; }) && (drainMessages(), true);
     }
 
     void enter() { dot.mouseEnter (at ({ 1.0f, 1.0f })); }

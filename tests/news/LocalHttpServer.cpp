@@ -12,12 +12,6 @@ namespace quillon::test
 {
 namespace
 {
-void check (bool ok)
-{
-    if (! ok)
-        std::abort(); // a test server that cannot listen makes every result meaningless
-}
-
 // Reads the request head (up to the empty line); false when the peer went away first.
 bool readRequestHead (int connection, std::string& head)
 {
@@ -47,37 +41,14 @@ void sendAll (int connection, const std::string& data)
 }
 } // namespace
 
-LocalHttpServer::LocalHttpServer()
-{
-    listener = socket (AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    check (listener >= 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
-    address.sin_port = 0;
-    check (bind (listener, reinterpret_cast<sockaddr*> (&address), sizeof (address)) == 0);
-    check (listen (listener, 16) == 0);
-    socklen_t length = sizeof (address);
-    check (getsockname (listener, reinterpret_cast<sockaddr*> (&address), &length) == 0);
-    port = ntohs (address.sin_port);
-
-    int pipeEnds[2];
-    check (pipe2 (pipeEnds, O_CLOEXEC) == 0);
-    wakeRead = pipeEnds[0];
-    wakeWrite = pipeEnds[1];
-    thread = std::thread ([this] { run(); });
-}
+LocalHttpServer::LocalHttpServer() : thread ([this] { run(); }) {}
 
 LocalHttpServer::~LocalHttpServer()
 {
-    const char stop = 1;
-    check (write (wakeWrite, &stop, 1) == 1);
+    listener.stop();
     thread.join();
     for (const int c : heldOpen)
         close (c);
-    close (listener);
-    close (wakeRead);
-    close (wakeWrite);
 }
 
 void LocalHttpServer::serve (std::string newBody, std::string newStatus, bool withLength)
@@ -97,7 +68,7 @@ void LocalHttpServer::neverAnswer()
 
 juce::URL LocalHttpServer::root() const
 {
-    return juce::URL ("http://127.0.0.1:" + juce::String (port));
+    return juce::URL ("http://127.0.0.1:" + juce::String (listener.port()));
 }
 
 std::vector<std::string> LocalHttpServer::requestLines() const
@@ -115,14 +86,14 @@ void LocalHttpServer::run()
 {
     for (;;)
     {
-        pollfd fds[2] = { { listener, POLLIN, 0 }, { wakeRead, POLLIN, 0 } };
+        pollfd fds[2] = { { listener.fd(), POLLIN, 0 }, { listener.stopSignal(), POLLIN, 0 } };
         if (poll (fds, 2, -1) < 0)
             continue;
         if ((fds[1].revents & POLLIN) != 0)
             return;
         if ((fds[0].revents & POLLIN) != 0)
         {
-            const int connection = accept4 (listener, nullptr, nullptr, SOCK_CLOEXEC);
+            const int connection = accept4 (listener.fd(), nullptr, nullptr, SOCK_CLOEXEC);
             if (connection >= 0)
                 handle (connection);
         }

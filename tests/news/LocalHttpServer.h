@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/LoopbackListener.h"
+
 #include <juce_core/juce_core.h>
 
 #include <atomic>
@@ -34,14 +36,13 @@ private:
     void run();
     void handle (int connection);
 
-    int listener = -1, wakeRead = -1, wakeWrite = -1;
-    int port = 0;
-    std::thread thread;
+    LoopbackListener listener;
 
     mutable std::mutex lock;
     std::string body, status = "200 OK";
     bool sendLength = true, silent = false;
     std::vector<std::string> requests;
     std::vector<int> heldOpen; // silent connections, closed when the server goes
+    std::thread thread;        // last: it runs on everything above
 };
 } // namespace quillon::test

@@ -20,13 +20,16 @@ TEST (EditorRestore, AnOpenEditorTakesOnTheRestoredSizeHeldToItsLimits)
     ASSERT_TRUE (pumpUntil ([&] { return editor->getWidth() == 1024; }));
     EXPECT_EQ (editor->getHeight(), 360);
 
-    // A size no window can have is the editor's to bound; what it shows is then stored.
+    // A size no window can have is the editor's to bound; the bounded size is then stored.
     tree.setProperty ("uiW", 1000000000, nullptr);
     tree.setProperty ("uiH", -1, nullptr);
     restoreState (p, blobOf (tree));
-    ASSERT_TRUE (pumpUntil ([&] { return editor->getWidth() == QuillonEditor::maxWidth; }));
-    EXPECT_EQ (editor->getHeight(), QuillonEditor::minHeight);
+    ASSERT_TRUE (pumpUntil ([&] { return editor->getHeight() == QuillonEditor::minHeight; }));
     EXPECT_EQ (p.uiW.load(), QuillonEditor::maxWidth);
+    EXPECT_EQ (p.uiH.load(), QuillonEditor::minHeight);
+    // Wider than any display here: as wide as the main display lets it be.
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    EXPECT_EQ (editor->getWidth(), display != nullptr ? display->userArea.getWidth() : QuillonEditor::maxWidth);
 
     editor.reset();
 }

@@ -171,6 +171,47 @@ juce::String JackServer::log() const
     return serverLog (serverName).loadFileAsString();
 }
 
+namespace
+{
+std::string xServerLog (int width, int height)
+{
+    static int count = 0;
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+        .getChildFile ("xvfb-" + juce::String (width) + "x" + juce::String (height) + "-" + juce::String (++count) + ".log")
+        .getFullPathName()
+        .toStdString();
+}
+} // namespace
+
+// -displayfd 1: the server picks a free display number itself and writes it into its log, so
+// several tests at once never race for one. -noreset: atoms outlive the server's last client.
+XServer::XServer (int width, int height)
+    : logFile (xServerLog (width, height)),
+      server ({ "Xvfb", "-displayfd", "1", "-screen", "0", std::to_string (width) + "x" + std::to_string (height) + "x24",
+                "-nolisten", "tcp", "-noreset" },
+              logFile)
+{
+    waitFor ([&] {
+        for (const auto& line : juce::StringArray::fromLines (juce::File (logFile).loadFileAsString()))
+            if (line.isNotEmpty() && line.containsOnly ("0123456789"))
+                display = ":" + line.toStdString();
+        return ! display.empty() || server.waitForExit (0);
+    },
+             10000);
+    if (display.empty())
+        return;
+    if (const char* old = std::getenv ("DISPLAY"))
+        savedDisplay = old;
+    setenv ("DISPLAY", display.c_str(), 1);
+}
+
+XServer::~XServer()
+{
+    if (display.empty())
+        return;
+    savedDisplay ? setenv ("DISPLAY", savedDisplay->c_str(), 1) : unsetenv ("DISPLAY");
+}
+
 XConnection::XConnection() : display (XOpenDisplay (nullptr))
 {
     if (display == nullptr)
@@ -326,7 +367,8 @@ std::optional<int> Standalone::closeWindow (const XConnection& x)
         return std::nullopt;
     x.requestClose (window);
     std::optional<int> exitCode;
-    for (int i = 0; i < 100 && ! (exitCode = process.waitForExit (200)); ++i)
+    // Nudged often, so that the time to quit is measured to a few milliseconds.
+    for (int i = 0; i < 1000 && ! (exitCode = process.waitForExit (20)); ++i)
         x.nudge (window);
     return exitCode;
 }

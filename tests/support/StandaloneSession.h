@@ -85,6 +85,24 @@ private:
     juce::String failure;
 };
 
+// An X server of the test's own with one screen of the given size, made the display of this
+// process and of the programs it starts for the lifetime of the object.
+class XServer
+{
+public:
+    XServer (int width, int height);
+    ~XServer();
+    bool isRunning() const { return ! display.empty(); }
+    // ":N", or empty when it did not start.
+    const std::string& name() const { return display; }
+
+private:
+    std::string logFile;
+    Process server;
+    std::string display;
+    std::optional<std::string> savedDisplay;
+};
+
 // A connection to the test's X server. It interns the window-manager atoms that the framework only
 // looks up (a bare Xvfb has none, and forgets them when its last client leaves), and it is how the
 // test closes the application's window the way a window manager does.

@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # Starts a program on the test's X display, waits for its window titled TITLE, takes a picture of
-# it, checks that something was drawn and that the window has a usable size, then stops the
-# program (SIGTERM). With --wait-for, the program must also have written FILE by then (it gets up
-# to ten seconds more).
-#   window-picture.sh [--wait-for FILE] TITLE PICTURE.png COMMAND [ARG...]
+# it, checks that something was drawn and that the window has a usable size and is wholly on the
+# screen, then stops the program (SIGTERM). With --wait-for, the program must also have written
+# FILE by then (it gets up to ten seconds more); with --full-width, the window must be as wide as
+# the screen.
+#   window-picture.sh [--wait-for FILE] [--full-width] TITLE PICTURE.png COMMAND [ARG...]
 set -euo pipefail
-wait_for=""
-if [ "$1" = "--wait-for" ]; then
-    wait_for=$2
-    shift 2
-fi
+wait_for="" full_width=""
+while true; do
+    case $1 in
+        --wait-for) wait_for=$2; shift 2 ;;
+        --full-width) full_width=yes; shift ;;
+        *) break ;;
+    esac
+done
 title=$1 picture=$2
 shift 2
 
@@ -44,5 +48,10 @@ if [ -n "$wait_for" ]; then
     [ -f "$wait_for" ] || { echo "no file $wait_for" >&2; exit 1; }
 fi
 read -r width height < <(identify -format '%w %h\n' "$picture")
-echo "window $window: ${width}x${height}, grey-level spread $spread, picture $picture"
+eval "$(xdotool getwindowgeometry --shell "$window")" # X, Y, WIDTH, HEIGHT
+read -r screenW screenH < <(xdotool getdisplaygeometry)
+echo "window $window: ${width}x${height} at $X,$Y on a ${screenW}x${screenH} screen, grey-level spread $spread, picture $picture"
 [ "$width" -ge 400 ] && [ "$height" -ge 100 ] || { echo "the window is too small" >&2; exit 1; }
+[ "$X" -ge 0 ] && [ "$Y" -ge 0 ] && [ $((X + width)) -le "$screenW" ] && [ $((Y + height)) -le "$screenH" ] ||
+    { echo "the window is not wholly on the screen" >&2; exit 1; }
+[ -z "$full_width" ] || [ "$width" -eq "$screenW" ] || { echo "the window is narrower than the screen" >&2; exit 1; }
