@@ -1,7 +1,8 @@
-// The disk thread's throughput (48 kHz, 24-bit stereo) as a multiple of real time, beside the
-// framework's ThreadedWriter writing the same audio to the same disk in the same run, and with
-// the open segment's periodic header update switched off (its cost). Then a soak: ten minutes
-// of 192 kHz audio pushed in 32-frame blocks at eight times real time, every frame checked.
+// The disk thread's throughput (48 kHz stereo, each bit depth) as a multiple of real time, beside
+// the framework's ThreadedWriter writing the same audio to the same disk in the same run (the
+// disk thread's time over its time is the counter vsThreadedWriter), and with the open segment's
+// periodic header update switched off (its cost). Then a soak: ten minutes of 192 kHz audio
+// pushed in 32-frame blocks at eight times real time, every frame checked.
 #include "recorder/DiskRecorder.h"
 #include "support/SegmentReading.h"
 #include "support/TestSignals.h"
@@ -50,9 +51,11 @@ Block blockAt (const juce::AudioBuffer<float>& audio, juce::int64 done)
 
 // Seconds the disk thread needs for framesPerRun frames: from its first chunk (its idle poll
 // before that is not throughput) to the last segment file finished.
-double timeDiskRecorder (DiskRecorder::HeaderUpdates updates, const juce::AudioBuffer<float>& audio, const juce::File& folder)
+double timeDiskRecorder (DiskRecorder::HeaderUpdates updates, int bitDepth, const juce::AudioBuffer<float>& audio,
+                         const juce::File& folder)
 {
     auto recorder = std::make_unique<DiskRecorder> (updates);
+    recorder->bitDepth = bitDepth;
     recorder->setSampleRate (rate);
     recorder->setFolder (folder);
 
@@ -86,12 +89,12 @@ double timeDiskRecorder (DiskRecorder::HeaderUpdates updates, const juce::AudioB
     return secondsSince (start);
 }
 
-double timeThreadedWriter (const juce::AudioBuffer<float>& audio, const juce::File& folder)
+double timeThreadedWriter (int bitDepth, const juce::AudioBuffer<float>& audio, const juce::File& folder)
 {
     juce::TimeSliceThread thread ("ThreadedWriter");
     thread.startThread();
     auto* stream = new juce::FileOutputStream (folder.getChildFile ("threaded.wav"), 32768);
-    auto* writer = juce::WavAudioFormat().createWriterFor (stream, rate, juce::AudioChannelSet::stereo(), 24, {}, 0);
+    auto* writer = juce::WavAudioFormat().createWriterFor (stream, rate, juce::AudioChannelSet::stereo(), bitDepth, {}, 0);
     auto threaded = std::make_unique<juce::AudioFormatWriter::ThreadedWriter> (writer, thread, DiskRecorder::queueCapacity);
 
     const auto start = Clock::now();
@@ -107,8 +110,9 @@ double timeThreadedWriter (const juce::AudioBuffer<float>& audio, const juce::Fi
     return secondsSince (start);
 }
 
-void DiskThroughput48k24bit (benchmark::State& state)
+void DiskThroughput48k (benchmark::State& state)
 {
+    const int bitDepth = (int) state.range (0);
     const auto audio = sourceAudio();
     double periodic = 0.0, onClose = 0.0, threaded = 0.0;
     int rounds = 0;
@@ -120,9 +124,9 @@ void DiskThroughput48k24bit (benchmark::State& state)
             const auto folder = quillon::test::makeScratchFolder ("throughput");
             switch ((k + rounds) % 3)
             {
-                case 0: periodic += timeDiskRecorder (DiskRecorder::HeaderUpdates::periodic, audio, folder); break;
-                case 1: onClose += timeDiskRecorder (DiskRecorder::HeaderUpdates::onCloseOnly, audio, folder); break;
-                default: threaded += timeThreadedWriter (audio, folder); break;
+                case 0: periodic += timeDiskRecorder (DiskRecorder::HeaderUpdates::periodic, bitDepth, audio, folder); break;
+                case 1: onClose += timeDiskRecorder (DiskRecorder::HeaderUpdates::onCloseOnly, bitDepth, audio, folder); break;
+                default: threaded += timeThreadedWriter (bitDepth, audio, folder); break;
             }
             folder.deleteRecursively();
         }
@@ -134,7 +138,7 @@ void DiskThroughput48k24bit (benchmark::State& state)
     state.counters["recorder_xRealTime"] = audioSeconds / periodic;
     state.counters["recorderNoHeaderUpdates_xRealTime"] = audioSeconds / onClose;
     state.counters["threadedWriter_xRealTime"] = audioSeconds / threaded;
-    state.counters["recorder_vs_threadedWriter"] = threaded / periodic;
+    state.counters["vsThreadedWriter"] = periodic / threaded; // time: at most 1 is the goal
     state.counters["headerUpdateCost"] = periodic / onClose;
 }
 
@@ -210,5 +214,5 @@ void Soak192kAt8xRealTime (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (DiskThroughput48k24bit)->Iterations (3)->UseManualTime()->Unit (benchmark::kSecond);
+BENCHMARK (DiskThroughput48k)->ArgName ("bitDepth")->Arg (16)->Arg (24)->Arg (32)->Iterations (3)->UseManualTime()->Unit (benchmark::kSecond);
 BENCHMARK (Soak192kAt8xRealTime)->Iterations (1)->UseRealTime()->Unit (benchmark::kSecond);

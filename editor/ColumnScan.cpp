@@ -19,10 +19,13 @@ struct Range
     }
 };
 
-Range scanFrames (const float* channel, int first, int count) noexcept
+Range scanFrames (const quillon::ColumnSource& source, int channel, int first, int count) noexcept
 {
     float frames[peakBlockFrames];
-    quillon::loadFrames (frames, channel, first, count);
+    if (channel == 0)
+        quillon::loadFrames (frames, source.left, first, count);
+    else
+        quillon::loadRightFrames (frames, source.left, source.right, source.rightLayout, peakBlockFrames, first, count);
     const auto found = juce::FloatVectorOperations::findMinAndMax (frames, count);
     Range r;
     r.include (found.getStart(), found.getEnd());
@@ -50,8 +53,8 @@ int scanColumns (const quillon::ColumnSource& source, const ViewMapping& map, bo
         Range left, right;
         if (end - i < peakBlockFrames)
         {
-            left = scanFrames (source.left, i, end - i);
-            right = scanFrames (source.right, i, end - i);
+            left = scanFrames (source, 0, i, end - i);
+            right = scanFrames (source, 1, i, end - i);
         }
         else
         {

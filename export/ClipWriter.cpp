@@ -4,8 +4,10 @@
 #include "plugin/LoopReader.h"
 
 #include <array>
+#include <future>
 #include <memory>
 #include <new>
+#include <system_error>
 #include <vector>
 
 namespace quillon
@@ -13,6 +15,9 @@ namespace quillon
 namespace
 {
 constexpr int streamBufferBytes = 0x8000;
+// The packed clip goes out in chunks and one header, each larger than this: every write reaches
+// the file at once.
+constexpr int packedStreamBufferBytes = 16;
 
 // Reads the frames a piece at a time and hands each to `take` (piece, frames). Only the first
 // piece may lose frames to the record line; a later one coming short, or overtaken by the line
@@ -57,28 +62,96 @@ juce::int64 writeThroughFramework (std::unique_ptr<juce::FileOutputStream>& stre
     return complete ? output.getPosition() : -1;
 }
 
-// Packs each piece into one block and writes it straight through to the file; the header, which
-// holds the frame count, goes in last. The size the file must have, or -1.
+// Writes chunks of the clip on a thread of its own while the next chunk is packed: the file
+// system's copy and the packing take about as long, so the clip is done in about the time of one.
+class WriteBehind
+{
+public:
+    explicit WriteBehind (juce::OutputStream& s) : stream (s) {}
+    ~WriteBehind() { waitForWrite(); }
+
+    // Waits for the chunk in flight, then writes `bytes` behind the caller's back.
+    bool write (const char* data, size_t bytes)
+    {
+        if (! waitForWrite())
+            return false;
+        try
+        {
+            inFlight = std::async (std::launch::async, [this, data, bytes] { return stream.write (data, bytes); });
+            return true;
+        }
+        catch (const std::system_error&)
+        {
+            return stream.write (data, bytes); // no thread to be had: written here
+        }
+    }
+
+    // True when every chunk so far was written.
+    bool waitForWrite()
+    {
+        if (inFlight.valid())
+            ok = inFlight.get() && ok;
+        return ok;
+    }
+
+private:
+    juce::OutputStream& stream;
+    std::future<bool> inFlight;
+    bool ok = true;
+};
+
+// Packs the pieces into chunks of several and writes each straight through to the file; the
+// header, which holds the frame count, goes in last. The size the file must have, or -1.
 juce::int64 writePacked (juce::FileOutputStream& stream, LoopReader& reader, AbsoluteRange frames, int bitDepth)
 {
+    constexpr int piecesPerChunk = 4;
     const int frameBytes = bytesPerStereoFrame (bitDepth);
-    std::vector<char> bytes ((size_t) LoopReader::pieceFrames * (size_t) frameBytes);
+    const size_t pieceBytes = (size_t) LoopReader::pieceFrames * (size_t) frameBytes;
+    // A short clip needs one chunk of its own size, the second only when there is a second.
+    const auto clipBytes = (size_t) (frames.end - frames.start) * (size_t) frameBytes;
+    const size_t chunkBytes = (size_t) piecesPerChunk * pieceBytes;
+    // Filled before they are written, so left uninitialised.
+    juce::HeapBlock<char, true> chunks[2]; // throws std::bad_alloc when memory is short
+    size_t chunkSizes[2] = { juce::jmin (chunkBytes, clipBytes), 0 };
+    chunks[0].malloc (chunkSizes[0]);
     const std::array<char, wavHeaderBytes> placeholder {};
     if (! stream.write (placeholder.data(), placeholder.size()))
         return -1;
 
     juce::int64 written = 0;
-    const bool complete = forEachPiece (reader, frames, [&] (const juce::AudioBuffer<float>& piece, int n) {
-        packStereo (piece.getReadPointer (0), piece.getReadPointer (1), n, bitDepth, bytes.data());
-        written += n;
-        return stream.write (bytes.data(), (size_t) n * (size_t) frameBytes);
-    });
+    bool complete = false;
+    {
+        WriteBehind behind (stream); // waits for its last chunk before the chunks go
+        int current = 0;
+        size_t filled = 0;
+        juce::int64 nextPiece = frames.start;
+        complete = forEachPiece (reader, frames, [&] (const juce::AudioBuffer<float>& piece, int n) {
+            packStereo (piece.getReadPointer (0), piece.getReadPointer (1), n, bitDepth, chunks[current].get() + filled);
+            filled += (size_t) n * (size_t) frameBytes;
+            written += n;
+            nextPiece += LoopReader::pieceFrames;
+            if (nextPiece >= frames.end || filled + pieceBytes <= chunkSizes[current])
+                return true; // the last piece, or room for the next
+            const bool queued = behind.write (chunks[current].get(), filled);
+            current ^= 1;
+            filled = 0;
+            if (chunkSizes[current] == 0)
+            {
+                chunks[current].malloc (chunkBytes);
+                chunkSizes[current] = chunkBytes;
+            }
+            return queued;
+        });
+        // The last chunk (of a short clip, the only one) is written here: nothing is left to overlap.
+        complete = complete && behind.waitForWrite() && (filled == 0 || stream.write (chunks[current].get(), filled));
+    }
     if (! complete || ! stream.setPosition (0))
         return -1;
+    // Written straight to the file (the stream's buffer is smaller), so a failure shows at once;
+    // no flush, which would make the file system commit the whole file to the disk first.
     const auto header = stereoWavHeader (reader.snapshot().rate, bitDepth, written);
     if (! stream.write (header.data(), header.size()))
         return -1;
-    stream.flush();
     return stream.getStatus().wasOk() ? wavHeaderBytes + written * frameBytes : -1;
 }
 
@@ -91,15 +164,16 @@ bool packedFits (AbsoluteRange frames, int bitDepth)
 
 bool writeWavClip (const juce::File& file, LoopReader& reader, AbsoluteRange frames, int bitDepth)
 {
-    auto stream = std::make_unique<juce::FileOutputStream> (file, streamBufferBytes);
+    const bool packed = packedFits (frames, bitDepth);
+    auto stream = std::make_unique<juce::FileOutputStream> (file, packed ? packedStreamBufferBytes : streamBufferBytes);
     if (! stream->openedOk())
         return false;
 
     juce::int64 expectedBytes = -1;
     try
     {
-        expectedBytes = packedFits (frames, bitDepth) ? writePacked (*stream, reader, frames, bitDepth)
-                                                      : writeThroughFramework (stream, reader, frames, bitDepth);
+        expectedBytes = packed ? writePacked (*stream, reader, frames, bitDepth)
+                               : writeThroughFramework (stream, reader, frames, bitDepth);
     }
     catch (const std::bad_alloc&)
     {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <new>
+#include <optional>
 
 namespace
 {
@@ -36,6 +37,8 @@ QuillonProcessor::LoopStorage QuillonProcessor::allocateLoop (int frames)
         storage.frames.setSize (2, frames);
         storage.frames.clear();
         storage.peaks.assign ((size_t) (frames / peakBlockFrames + 2) * 4, 0.0f);
+        // Both channels are zeros: stored, and the same.
+        storage.rightLayout.assign ((size_t) (frames / peakBlockFrames + 2), quillon::rightStoredSame);
     }
     catch (const std::bad_alloc&)
     {
@@ -49,9 +52,12 @@ void QuillonProcessor::installLoop (LoopStorage& fresh)
     const juce::ScopedLock storage (loopStorageLock);
     std::swap (loop, fresh.frames);
     std::swap (peaks, fresh.peaks);
+    std::swap (rightLayout, fresh.rightLayout);
     numPeakBlocks = loop.getNumSamples() > 0 ? loop.getNumSamples() / peakBlockFrames + 2 : 0;
     ++loopBuild;
     currentPeakBlock = 0;
+    writeIndex = 0;
+    peakBlockAllSame = true;
     blockMinL = blockMaxL = blockMinR = blockMaxR = 0.0f;
 
     writePosition.store (0);
@@ -101,11 +107,28 @@ void QuillonProcessor::flushPeakBlock() noexcept
     quillon::storeRelaxed (entry[3], blockMaxR);
 }
 
+void QuillonProcessor::storeRightOfBlock (int block) noexcept
+{
+    const int first = block * peakBlockFrames;
+    const int count = juce::jmin (peakBlockFrames, loop.getNumSamples() - first);
+    float samples[peakBlockFrames];
+    quillon::loadFrames (samples, loop.getReadPointer (0), first, count);
+    float* const right[] = { const_cast<float*> (loop.getReadPointer (1)) };
+    float lo = 0.0f, hi = 0.0f;
+    quillon::storeFrames (right, first, samples, count, lo, hi);
+}
+
 void QuillonProcessor::captureBlock (const float* left, const float* right, int numSamples) noexcept
 {
     const int mode = inputMode.load();
     const int length = loop.getNumSamples();
     const juce::int64 start = writePosition.load (std::memory_order_relaxed); // only this thread writes it
+
+    // Mixing to mono is the capture's only arithmetic: only it needs denormals flushed (copies and
+    // comparisons cost the same either way).
+    std::optional<juce::ScopedNoDenormals> noDenormals;
+    if (mode == 1)
+        noDenormals.emplace();
 
     // The buffer's clear flag is a plain bool of the audio thread's: no reader looks at it (a
     // reader that sees a write position above 0 knows the loop holds captured frames).
@@ -115,6 +138,7 @@ void QuillonProcessor::captureBlock (const float* left, const float* right, int 
     // getReadPointer leaves the clear flag alone; the loop is written through storeFrames.
     float* const loopLeft = const_cast<float*> (loop.getReadPointer (0));
     float* const loopRight = const_cast<float*> (loop.getReadPointer (1));
+    const bool same = left == right || mode == 1 || mode == 2 || mode == 3;
 
     // A block longer than the loop (only possible with a loop of a few frames) is taken in pieces
     // of at most one loop length, each fed to the recorder before the next overwrites it, so the
@@ -122,29 +146,33 @@ void QuillonProcessor::captureBlock (const float* left, const float* right, int 
     for (int done = 0; done < numSamples;)
     {
         const int piece = juce::jmin (numSamples - done, length);
-        const int firstIndex = (int) ((start + done) % length);
+        const int firstIndex = writeIndex;
 
-        captureRun (left + done, right + done, piece, firstIndex, mode);
+        captureRun (left + done, right + done, piece, mode);
 
+        // Stored once, the samples are fed from channel 0 for both sides.
+        const float* const feedRight = same ? loopLeft : loopRight;
         const int first = juce::jmin (length - firstIndex, piece);
-        recorder.push (loopLeft + firstIndex, loopRight + firstIndex, first);
+        recorder.push (loopLeft + firstIndex, feedRight + firstIndex, first);
         if (first < piece)
-            recorder.push (loopLeft, loopRight, piece - first);
+            recorder.push (loopLeft, feedRight, piece - first);
 
         done += piece;
     }
 
     // The running block is published at once; the next call goes on accumulating it.
     flushPeakBlock();
-    writePosition.store (start + numSamples);
+    // A release store is all a reader needs (its acquire load then sees every frame below the
+    // position), and unlike a sequentially consistent one it costs no locked instruction.
+    writePosition.store (start + numSamples, std::memory_order_release);
 }
 
-void QuillonProcessor::captureRun (const float* left, const float* right, int numSamples,
-                                   int index, int mode) noexcept
+void QuillonProcessor::captureRun (const float* left, const float* right, int numSamples, int mode) noexcept
 {
     const int length = loop.getNumSamples();
     float* const loopLeft = const_cast<float*> (loop.getReadPointer (0));
     float* const loopRight = const_cast<float*> (loop.getReadPointer (1));
+    int index = writeIndex;
 
     // Stretches that stay inside one peak block and do not cross the end of the loop.
     for (int k = 0; k < numSamples;)
@@ -152,6 +180,11 @@ void QuillonProcessor::captureRun (const float* left, const float* right, int nu
         const int block = index / peakBlockFrames;
         if (block != currentPeakBlock)
         {
+            // A block whose whole pass had right == left may be kept once from its next pass on.
+            auto& leaving = rightLayout[(size_t) currentPeakBlock];
+            if (peakBlockAllSame && leaving == quillon::rightStored)
+                quillon::storeLayout (leaving, quillon::rightStoredSame);
+            peakBlockAllSame = true;
             flushPeakBlock();
             blockMinL = blockMaxL = blockMinR = blockMaxR = 0.0f;
             currentPeakBlock = block;
@@ -175,21 +208,51 @@ void QuillonProcessor::captureRun (const float* left, const float* right, int nu
             default: break;
         }
 
-        const auto rangeLeft = juce::FloatVectorOperations::findMinAndMax (a, run);
-        const auto rangeRight = b == a ? rangeLeft : juce::FloatVectorOperations::findMinAndMax (b, run);
-        blockMinL = juce::jmin (blockMinL, rangeLeft.getStart());
-        blockMaxL = juce::jmax (blockMaxL, rangeLeft.getEnd());
-        blockMinR = juce::jmin (blockMinR, rangeRight.getStart());
-        blockMaxR = juce::jmax (blockMaxR, rangeRight.getEnd());
+        // Only this thread writes the layout, so it reads its own entries plainly.
+        auto& layout = rightLayout[(size_t) block];
+        if (a == b)
+        {
+            if (layout == quillon::rightStoredSame)
+                quillon::storeLayout (layout, quillon::rightIsLeft);
 
-        quillon::storeFrames (loopLeft, index, a, run);
-        quillon::storeFrames (loopRight, index, b, run);
+            // Accumulators never exceed 0 below nor fall short of it above, so the range of the
+            // stretch can start at 0 too. Kept once where the block already is, else in both.
+            float lo = 0.0f, hi = 0.0f;
+            if (layout == quillon::rightIsLeft)
+            {
+                float* const once[] = { loopLeft };
+                quillon::storeFrames (once, index, a, run, lo, hi);
+            }
+            else
+            {
+                float* const both[] = { loopLeft, loopRight };
+                quillon::storeFrames (both, index, a, run, lo, hi);
+            }
+            blockMinL = juce::jmin (blockMinL, lo);
+            blockMaxL = juce::jmax (blockMaxL, hi);
+            blockMinR = juce::jmin (blockMinR, lo);
+            blockMaxR = juce::jmax (blockMaxR, hi);
+        }
+        else
+        {
+            peakBlockAllSame = false;
+            if (layout == quillon::rightIsLeft)
+                storeRightOfBlock (block);
+            if (layout != quillon::rightStored)
+                quillon::storeLayout (layout, quillon::rightStored);
+
+            float* const l[] = { loopLeft };
+            float* const r[] = { loopRight };
+            quillon::storeFrames (l, index, a, run, blockMinL, blockMaxL);
+            quillon::storeFrames (r, index, b, run, blockMinR, blockMaxR);
+        }
 
         k += run;
         index += run;
         if (index == length)
             index = 0;
     }
+    writeIndex = index;
 }
 
 bool QuillonProcessor::copyRegion (juce::int64 start, juce::int64 end, juce::AudioBuffer<float>& dest)
@@ -223,12 +286,13 @@ bool QuillonProcessor::copyHeldRegion (juce::int64 start, juce::int64 end, juce:
 
     const int index = (int) (s % length);
     const int first = juce::jmin (length - index, count);
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        const float* source = loop.getReadPointer (ch);
-        float* target = dest.getWritePointer (ch);
-        quillon::loadFrames (target, source, index, first);
-        quillon::loadFrames (target + first, source, 0, count - first);
-    }
+    const float* left = loop.getReadPointer (0);
+    const float* right = loop.getReadPointer (1);
+    float* target = dest.getWritePointer (0);
+    quillon::loadFrames (target, left, index, first);
+    quillon::loadFrames (target + first, left, 0, count - first);
+    target = dest.getWritePointer (1);
+    quillon::loadRightFrames (target, left, right, rightLayout.data(), peakBlockFrames, index, first);
+    quillon::loadRightFrames (target + first, left, right, rightLayout.data(), peakBlockFrames, 0, count - first);
     return true;
 }

@@ -1,8 +1,13 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__x86_64__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 
 // The capture loop and its peak overview are written by the audio thread while the editor and
 // the clip export read them. Readers hold the processor's loopStorageLock (through LoopAccess),
@@ -78,22 +83,122 @@ inline void loadFrames (float* dest, const float* channel, int index, int n) noe
         dest[k] = half (loadWord (w), 0);
 }
 
-// Writes n samples into the loop from `index` on. Only the audio thread (or a rebuild) writes, so
-// the neighbour that shares an edge word is read back and stored unchanged.
-inline void storeFrames (float* channel, int index, const float* source, int n) noexcept
+// Writes n samples into `copies` loop channels (the same samples into each) from `index` on, and
+// widens [lo, hi] to take them in (a NaN sample leaves it as it was). One pass: the samples are
+// read once, measured and stored as whole words, four at a time where the target supports it.
+// Only the audio thread (or a rebuild) writes, so the neighbour that shares an edge word is read
+// back and stored unchanged.
+template <int copies>
+inline void storeFrames (float* const (&channels)[copies], int index, const float* source, int n, float& lo, float& hi) noexcept
 {
     using namespace storage_detail;
+    const auto widen = [&] (float v) {
+        lo = v < lo ? v : lo;
+        hi = v > hi ? v : hi;
+    };
+
     int k = 0;
     if (n > 0 && (index & 1) != 0)
     {
-        Word* edge = wordAt (channel, index);
-        storeWord (edge, pack (half (loadWord (edge), 0), source[k++]));
+        widen (source[0]);
+        for (float* channel : channels)
+        {
+            Word* edge = wordAt (channel, index);
+            storeWord (edge, pack (half (loadWord (edge), 0), source[0]));
+        }
+        k = 1;
     }
-    Word* w = wordAt (channel, index + k);
+
+    // Plain locals, not an array: the word stores may alias memory, and the compiler would then
+    // reload an array of pointers after every store.
+    static_assert (copies == 1 || copies == 2);
+    Word* const first = wordAt (channels[0], index + k);
+    Word* const second = copies == 2 ? wordAt (channels[copies - 1], index + k) : nullptr;
+    const auto put = [&] (int word, Word value) {
+        storeWord (first + word, value);
+        if constexpr (copies == 2)
+            storeWord (second + word, value);
+    };
+    int word = 0;
+
+#if defined(__x86_64__) || defined(_M_X64)
+    if (k + 4 <= n)
+    {
+        __m128 low = _mm_set1_ps (lo), high = _mm_set1_ps (hi);
+        for (; k + 4 <= n; k += 4)
+        {
+            const __m128 v = _mm_loadu_ps (source + k);
+            low = _mm_min_ps (v, low); // the second operand wins a comparison with NaN
+            high = _mm_max_ps (v, high);
+            const __m128i bits = _mm_castps_si128 (v);
+            put (word++, (Word) _mm_cvtsi128_si64 (bits));
+            put (word++, (Word) _mm_cvtsi128_si64 (_mm_unpackhi_epi64 (bits, bits)));
+        }
+        low = _mm_min_ps (low, _mm_movehl_ps (low, low));
+        low = _mm_min_ss (low, _mm_shuffle_ps (low, low, 1));
+        high = _mm_max_ps (high, _mm_movehl_ps (high, high));
+        high = _mm_max_ss (high, _mm_shuffle_ps (high, high, 1));
+        lo = _mm_cvtss_f32 (low);
+        hi = _mm_cvtss_f32 (high);
+    }
+#endif
+
     for (; k + 1 < n; k += 2)
-        storeWord (w++, pack (source[k], source[k + 1]));
+    {
+        widen (source[k]);
+        widen (source[k + 1]);
+        put (word++, pack (source[k], source[k + 1]));
+    }
     if (k < n)
-        storeWord (w, pack (source[k], half (loadWord (w), 1)));
+    {
+        widen (source[k]);
+        for (Word* target : { first, second })
+            if (target != nullptr)
+                storeWord (target + word, pack (source[k], half (loadWord (target + word), 1)));
+    }
+}
+
+// What loop channel 1 holds in one peak block of the loop. Where both stored channels are the
+// same samples (a mono bus, or an input mode other than stereo) the block is kept once, in
+// channel 0, which then stands for both; readers of the right channel look here first.
+enum RightChannel : std::uint8_t
+{
+    rightStored = 0,    // channel 1 holds the right samples
+    rightIsLeft = 1,    // the right samples are channel 0's; channel 1 is stale there
+    rightStoredSame = 2 // channel 1 holds the right samples, which are channel 0's too
+};
+
+inline std::uint8_t loadLayout (const std::uint8_t& entry) noexcept
+{
+    return std::atomic_ref<std::uint8_t> (const_cast<std::uint8_t&> (entry)).load (std::memory_order_acquire);
+}
+
+// Release: a reader that sees the new entry also sees the channel 1 samples stored before it.
+inline void storeLayout (std::uint8_t& entry, std::uint8_t value) noexcept
+{
+    std::atomic_ref<std::uint8_t> (entry).store (value, std::memory_order_release);
+}
+
+// The channel that holds the right samples of loop index `index`.
+inline const float* rightSource (const float* left, const float* right, const std::uint8_t* layout, int blockFrames,
+                                 int index) noexcept
+{
+    return loadLayout (layout[index / blockFrames]) == rightIsLeft ? left : right;
+}
+
+// Reads n samples of the loop's right channel from `index` on into dest (layout has one entry per
+// block of blockFrames).
+inline void loadRightFrames (float* dest, const float* left, const float* right, const std::uint8_t* layout,
+                             int blockFrames, int index, int n) noexcept
+{
+    while (n > 0)
+    {
+        const int run = std::min (n, blockFrames - index % blockFrames);
+        loadFrames (dest, rightSource (left, right, layout, blockFrames, index), index, run);
+        dest += run;
+        index += run;
+        n -= run;
+    }
 }
 
 // One peak value.

@@ -60,7 +60,7 @@ ColumnSource LoopAccess::columns() const noexcept
     if (taken.length <= 0)
         return {};
     return { processor.loop.getReadPointer (0), processor.loop.getReadPointer (1), processor.peaks.data(),
-             processor.numPeakBlocks, (int) juce::jmin (taken.written, (juce::int64) taken.length) };
+             processor.rightLayout.data(), processor.numPeakBlocks, (int) juce::jmin (taken.written, (juce::int64) taken.length) };
 }
 
 bool LoopAccess::copy (juce::int64 start, juce::int64 end, juce::AudioBuffer<float>& dest) const

@@ -2,6 +2,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <cstdint>
+
 class QuillonProcessor;
 
 // The one way into the capture loop for every thread but the audio thread (paint, zoom, preview,
@@ -23,6 +25,7 @@ struct ColumnSource
     const float* left = nullptr;
     const float* right = nullptr;
     const float* peaks = nullptr; // minL, maxL, minR, maxR per peak block
+    const std::uint8_t* rightLayout = nullptr; // where the right samples are, per peak block
     int numPeakBlocks = 0;
     int extent = 0;               // loop indices below it hold audio
 };

@@ -1,3 +1,4 @@
+#include "plugin/CaptureStorage.h"
 #include "plugin/QuillonProcessor.h"
 
 int QuillonProcessor::addPreviewFrames (juce::AudioBuffer<float>& buffer, juce::int64 from,
@@ -14,14 +15,24 @@ int QuillonProcessor::addPreviewFrames (juce::AudioBuffer<float>& buffer, juce::
     // Positions only grow, so once the start is inside the loop only the end can stop the run.
     if (p < oldest)
         return 0;
+    // Adding is the audio path's arithmetic: denormals are flushed where it happens.
+    const juce::ScopedNoDenormals noDenormals;
     while (added < maxFrames && p < limit)
     {
         const int index = (int) (p % length);
         const int run = (int) juce::jmin ((juce::int64) (maxFrames - added),
                                           (juce::int64) (length - index), limit - p);
-        for (int ch = 0; ch < outputChannels; ++ch)
-            juce::FloatVectorOperations::add (buffer.getWritePointer (ch, added),
-                                              loop.getReadPointer (ch, index), run);
+        juce::FloatVectorOperations::add (buffer.getWritePointer (0, added), loop.getReadPointer (0, index), run);
+        // The right samples, block by block from wherever the capture keeps them.
+        for (int k = 0; outputChannels > 1 && k < run;)
+        {
+            const int i = index + k;
+            const int piece = juce::jmin (run - k, peakBlockFrames - i % peakBlockFrames);
+            const float* right = quillon::rightSource (loop.getReadPointer (0), loop.getReadPointer (1),
+                                                       rightLayout.data(), peakBlockFrames, i);
+            juce::FloatVectorOperations::add (buffer.getWritePointer (1, added + k), right + i, piece);
+            k += piece;
+        }
         added += run;
         p += run;
     }
@@ -46,6 +57,9 @@ QuillonProcessor::PreviewStretch QuillonProcessor::mixPreview (juce::AudioBuffer
 
 void QuillonProcessor::addKeptPreview (juce::AudioBuffer<float>& buffer, int frames) const noexcept
 {
+    if (frames <= 0)
+        return;
+    const juce::ScopedNoDenormals noDenormals;
     for (int ch = 0; ch < juce::jmin (buffer.getNumChannels(), 2); ++ch)
         juce::FloatVectorOperations::add (buffer.getWritePointer (ch), previewKept.getReadPointer (ch), frames);
 }

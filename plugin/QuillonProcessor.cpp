@@ -39,8 +39,8 @@ void QuillonProcessor::releaseResources() {}
 
 void QuillonProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    const juce::ScopedNoDenormals noDenormals;
-
+    // No denormal guard for the whole block: only the mono mix and the preview's add compute, and
+    // they set it themselves; copies and comparisons cost the same either way.
     const int n = buffer.getNumSamples();
     const int c = buffer.getNumChannels();
     if (n == 0 || c == 0 || loop.getNumSamples() == 0)

@@ -74,6 +74,9 @@ public:
     bool copyRegion (juce::int64 start, juce::int64 end, juce::AudioBuffer<float>& dest);
 
     DiskRecorder recorder;
+    // Set by the standalone application while its audio device has no open input; a plug-in's
+    // input is the host's, so there it stays false. Message thread; the editor shows it.
+    std::atomic<bool> noAudioInput { false };
 
     std::atomic<bool> paused { false };
     std::atomic<bool> muteOutput { quillon::settings::defaults::muteOutput };
@@ -97,8 +100,13 @@ public:
     // source): the capture writes it without synchronisation.
     juce::AudioBuffer<float> loop;
     std::vector<float> peaks;
+    // One quillon::RightChannel per peak block: where the right samples are (see CaptureStorage.h).
+    // Read the right channel with loadRightFrames or rightSource, never from loop channel 1 alone.
+    std::vector<std::uint8_t> rightLayout;
     int numPeakBlocks = 0;
     int currentPeakBlock = 0;
+    int writeIndex = 0; // writePosition modulo the loop length; audio thread (and a rebuild) only
+    bool peakBlockAllSame = true; // every frame of the current block's pass so far had right == left
     float blockMinL = 0.0f, blockMaxL = 0.0f, blockMinR = 0.0f, blockMaxR = 0.0f;
 
     std::atomic<juce::int64> writePosition { 0 };
@@ -156,15 +164,18 @@ private:
     {
         juce::AudioBuffer<float> frames;
         std::vector<float> peaks;
+        std::vector<std::uint8_t> rightLayout;
     };
     static LoopStorage allocateLoop (int frames); // empty when the memory cannot be had
     void installLoop (LoopStorage& fresh);        // the old storage is handed back in `fresh`
     void rebuildLoop();
     void captureBlock (const float* left, const float* right, int numSamples) noexcept;
-    // Stores frames from loop index `index` on, keeping the peak accumulators; never past the loop end
-    // more than once (numSamples is at most the loop length).
-    void captureRun (const float* left, const float* right, int numSamples, int index, int mode) noexcept;
+    // Stores frames from writeIndex on and moves it on, keeping the peak accumulators; never past
+    // the loop end more than once (numSamples is at most the loop length).
+    void captureRun (const float* left, const float* right, int numSamples, int mode) noexcept;
     void flushPeakBlock() noexcept;
+    // Makes loop channel 1 hold the right samples of a peak block kept once, in channel 0.
+    void storeRightOfBlock (int block) noexcept;
     // The stretch of the loop that one preview run added: its first absolute frame and length.
     struct PreviewStretch
     {

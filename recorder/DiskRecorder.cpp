@@ -1,4 +1,5 @@
 #include "recorder/DiskRecorder.h"
+#include "platform/SegmentLocks.h"
 #include "recorder/RetentionPass.h"
 #include "recorder/SegmentNaming.h"
 #include "recorder/SegmentRepair.h"
@@ -10,6 +11,8 @@ constexpr int idleWaitMs = 50;
 constexpr juce::uint32 pruneIntervalMs = 5000;
 // What is still queued when the thread is stopped goes to disk, for at most this long.
 constexpr juce::uint32 finalDrainMs = 1000;
+// A volume with less room than this counts as full: a failure there is the lack of space.
+constexpr juce::int64 fullVolumeBytes = 256 * 1024;
 
 // Every recorder of the process picks and creates its file names under this lock, so instances
 // recording into one folder within the same second get distinct files.
@@ -107,6 +110,7 @@ void DiskRecorder::closeFile()
         quillon::keepOnlyFramesOnDisk (currentFile, rate, bits);
     else if (holdsNoFrames)
         currentFile.deleteFile();
+    writingMark.reset();
 
     currentFile = juce::File();
     writeFailed = false;
@@ -133,6 +137,9 @@ void DiskRecorder::openNewFile()
     }
     if (out->failedToOpen())
         return;
+    // Marked before the header is written: another recorder that looks at the file earlier sees
+    // no WAV file in it yet.
+    auto mark = std::make_unique<quillon::platform::WritingMark> (file);
 
     auto* const rawStream = out.get();
     std::unique_ptr<juce::AudioFormatWriter> made (juce::WavAudioFormat().createWriterFor (
@@ -157,6 +164,7 @@ void DiskRecorder::openNewFile()
     }
 
     writer = std::move (made);
+    writingMark = std::move (mark);
     stream = rawStream;
     currentFile = file;
     fileLength = (juce::int64) (rate * segmentSeconds);
@@ -171,6 +179,18 @@ void DiskRecorder::closeAfterFailedWrite (juce::uint32 tryStartMs)
     closeFile();
     openFailed = true;
     openFailedAtMs = tryStartMs;
+    status.store (failureStatus());
+}
+
+DiskRecorder::Status DiskRecorder::failureStatus() const
+{
+    // The volume the folder is on, or would be on: a missing folder is looked up through its
+    // nearest existing parent. A volume that cannot be asked (a missing drive) is no full disk.
+    auto onVolume = currentFolder;
+    while (! onVolume.exists() && onVolume.getParentDirectory() != onVolume)
+        onVolume = onVolume.getParentDirectory();
+    const bool full = onVolume.getVolumeTotalSize() > 0 && onVolume.getBytesFreeOnVolume() < fullVolumeBytes;
+    return full ? Status::diskFull : Status::folderNotWritable;
 }
 
 void DiskRecorder::pruneOldFiles()
@@ -179,7 +199,7 @@ void DiskRecorder::pruneOldFiles()
                                 writer != nullptr ? currentFile : juce::File());
 }
 
-void DiskRecorder::writeChunk (const juce::AudioBuffer<float>& scratch, int numFrames)
+void DiskRecorder::writeChunk (int start1, int size1, int start2, int size2)
 {
     // Read before anything is tried: a failed try is stamped no later than it began.
     const auto now = juce::Time::getMillisecondCounter();
@@ -189,6 +209,10 @@ void DiskRecorder::writeChunk (const juce::AudioBuffer<float>& scratch, int numF
     if (writer != nullptr && ! currentFile.existsAsFile())
         closeFile();
 
+    // Plain pointers: the queue buffer's clear flag belongs to the audio thread.
+    const float* const left = fifoBuffer.getReadPointer (0);
+    const float* const right = fifoBuffer.getReadPointer (1);
+    const int numFrames = size1 + size2;
     for (int done = 0; done < numFrames;)
     {
         if (writer == nullptr || samplesInFile >= fileLength)
@@ -199,6 +223,7 @@ void DiskRecorder::writeChunk (const juce::AudioBuffer<float>& scratch, int numF
                 return;
             openNewFile();
             openFailed = writer == nullptr;
+            status.store (openFailed ? failureStatus() : Status::recording);
             if (openFailed)
             {
                 openFailedAtMs = now;
@@ -206,8 +231,11 @@ void DiskRecorder::writeChunk (const juce::AudioBuffer<float>& scratch, int numF
             }
         }
 
-        const int piece = (int) juce::jmin ((juce::int64) (numFrames - done), fileLength - samplesInFile);
-        const float* channels[] = { scratch.getReadPointer (0, done), scratch.getReadPointer (1, done) };
+        // Up to the end of the file, and of the queue piece the position is in.
+        const int index = done < size1 ? start1 + done : start2 + done - size1;
+        const int pieceLeft = done < size1 ? size1 - done : numFrames - done;
+        const int piece = (int) juce::jmin ((juce::int64) pieceLeft, fileLength - samplesInFile);
+        const float* channels[] = { left + index, right + index };
         if (! writer->writeFromFloatArrays (channels, 2, piece))
         {
             // A full disk: finish the file with what really reached it. The next chunk starts a
@@ -241,7 +269,7 @@ void DiskRecorder::updateHeaderIfDue()
     }
 }
 
-bool DiskRecorder::takeChunk (juce::AudioBuffer<float>& scratch)
+bool DiskRecorder::takeChunk()
 {
     // The ready count is read before the request is taken: any frame pushed after a setFolder
     // returned is then written only after the old file was closed.
@@ -251,8 +279,23 @@ bool DiskRecorder::takeChunk (juce::AudioBuffer<float>& scratch)
     {
         closeFile();
         openFailed = false; // another folder (or the same one) is tried at once
-        const juce::ScopedLock sl (folderLock);
-        currentFolder = pendingFolder;
+        juce::File requested;
+        {
+            const juce::ScopedLock sl (folderLock);
+            requested = pendingFolder;
+        }
+        // Recording starts into another folder: its segments left unfinished by a killed
+        // recorder are mended from the next turns on.
+        if (requested != currentFolder)
+            mendScan = requested == juce::File() ? juce::RangedDirectoryIterator()
+                                                 : juce::RangedDirectoryIterator (requested, false, quillon::segmentWildcard,
+                                                                                  juce::File::findFiles);
+        currentFolder = requested;
+        // A folder's fault stays shown until its first chunk tells otherwise.
+        if (currentFolder == juce::File())
+            status.store (Status::off);
+        else if (status.load() == Status::off)
+            status.store (Status::recording);
     }
 
     if (ready == 0)
@@ -260,18 +303,8 @@ bool DiskRecorder::takeChunk (juce::AudioBuffer<float>& scratch)
 
     int start1, size1, start2, size2;
     fifo.prepareToRead (juce::jmin (ready, chunkFrames), start1, size1, start2, size2);
-    // Plain pointer copies: the queue buffer's clear flag belongs to the audio thread.
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        const float* source = fifoBuffer.getReadPointer (ch);
-        float* target = scratch.getWritePointer (ch);
-        juce::FloatVectorOperations::copy (target, source + start1, size1);
-        if (size2 > 0)
-            juce::FloatVectorOperations::copy (target + size1, source + start2, size2);
-    }
-
     if (currentFolder != juce::File())
-        writeChunk (scratch, size1 + size2);
+        writeChunk (start1, size1, start2, size2);
 
     // Written or not, the chunk leaves the queue.
     fifo.finishedRead (size1 + size2);
@@ -289,22 +322,32 @@ void DiskRecorder::retentionTick()
     }
 }
 
+void DiskRecorder::mendStep()
+{
+    // The open segment is passed over here; every other recorder's is held by its mark.
+    for (int n = 0; n < mendFilesPerTurn && mendScan != juce::RangedDirectoryIterator(); ++n, ++mendScan)
+    {
+        const auto file = mendScan->getFile();
+        if (quillon::isOwnSegmentName (file.getFileName()) && file != currentFile)
+            quillon::mendSegmentHeader (file);
+    }
+}
+
 void DiskRecorder::run()
 {
-    juce::AudioBuffer<float> scratch (2, chunkFrames);
-
     while (! threadShouldExit())
     {
         // A backlog is drained at full speed; an empty queue is polled (push never signals).
-        if (! takeChunk (scratch))
+        if (! takeChunk())
             wait (idleWaitMs);
         updateHeaderIfDue();
+        mendStep();
         retentionTick();
     }
 
     // Frames captured before the stop still belong in the last segment file.
     const auto start = juce::Time::getMillisecondCounter();
-    while (juce::Time::getMillisecondCounter() - start < finalDrainMs && takeChunk (scratch))
+    while (juce::Time::getMillisecondCounter() - start < finalDrainMs && takeChunk())
     {
     }
 }

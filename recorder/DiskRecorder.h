@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/SegmentLocks.h"
 #include "plugin/Settings.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -45,6 +46,18 @@ public:
     // Frames waiting for the disk thread, at this instant. Any thread.
     int getNumQueuedFrames() const noexcept;
 
+    // What became of the audio most recently taken from the queue. Only the disk thread sets it;
+    // the editor shows it. A fault stays until a segment file is started again (tried about once
+    // a second while audio arrives); with no audio arriving it stays as it was last found.
+    enum class Status
+    {
+        off,               // no folder set: background recording is off by choice
+        recording,         // a folder is set and no fault was met
+        diskFull,          // the volume holding the folder has no room
+        folderNotWritable, // the folder cannot be made, or no file can be written in it
+    };
+    Status getStatus() const noexcept { return status.load (std::memory_order_relaxed); }
+
     std::atomic<int> bitDepth { quillon::settings::defaults::bitDepth };
 
     static constexpr int queueCapacity = 0x100000;
@@ -59,6 +72,9 @@ public:
     // often: each try costs system calls, and on a full disk makes a file and removes it again,
     // which every folder watcher and sync client sees.
     static constexpr juce::uint32 openRetryMs = 1000;
+    // Segment files looked at per turn for an unfinished header: a folder of thousands of them
+    // never holds the queue up for long.
+    static constexpr int mendFilesPerTurn = 16;
 
 private:
     void closeFile();
@@ -69,10 +85,14 @@ private:
 
     // One turn's share of the queue: adopts a requested folder, then writes (or, with recording
     // off, discards) up to chunkFrames ready frames. False when nothing was ready.
-    bool takeChunk (juce::AudioBuffer<float>& scratch);
-    void writeChunk (const juce::AudioBuffer<float>& scratch, int numFrames);
+    bool takeChunk();
+    // Writes the ready frames of the queue from index `start` on, in at most two pieces where
+    // the queue wraps, straight from the queue storage (the chunk leaves the queue only after).
+    void writeChunk (int start1, int size1, int start2, int size2);
     void updateHeaderIfDue();
     void retentionTick();
+    // Mends a few of the folder's unfinished segments (left by a killed recorder) per turn.
+    void mendStep();
 
     juce::AbstractFifo fifo { queueCapacity };
     juce::AudioBuffer<float> fifoBuffer;
@@ -102,12 +122,22 @@ private:
     juce::int64 framesSinceHeaderUpdate = 0;
     juce::uint32 lastHeaderUpdateMs = 0;
     bool writeFailed = false;
+    // Keeps every other recorder from mending the open segment.
+    std::unique_ptr<quillon::platform::WritingMark> writingMark;
+
+    // The segment files of the folder recording went into last, still to be looked at for a
+    // header that a killed recorder left behind. Disk thread.
+    juce::RangedDirectoryIterator mendScan;
 
     // Whether the last try to start a segment failed, or its file was cut short by a full disk,
     // and when that try began (taken before it, so a retry is never held back more than
     // openRetryMs after the cause went). Disk thread.
     bool openFailed = false;
     juce::uint32 openFailedAtMs = 0;
+
+    // Why the folder cannot take audio now: a full volume, or anything else.
+    Status failureStatus() const;
+    std::atomic<Status> status { Status::off };
 
     JUCE_DECLARE_NON_COPYABLE (DiskRecorder)
     JUCE_DECLARE_NON_MOVEABLE (DiskRecorder)

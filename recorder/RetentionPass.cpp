@@ -4,18 +4,12 @@
 
 namespace quillon
 {
-namespace
-{
-constexpr const char* segmentWildcard = "Quillon*.wav";
-
 // The framework's directory listing folds letter case on every platform; where file names are
 // case-sensitive "quillon_notes.wav" or "Quillon_take.WAV" are files the user put there, not ours.
 bool isOwnSegmentName (const juce::String& name)
 {
-    return name.startsWith ("Quillon")
-        && name.matchesWildcard (segmentWildcard, ! juce::File::areFileNamesCaseSensitive());
+    return name.startsWith ("Quillon") && name.matchesWildcard (segmentWildcard, ! juce::File::areFileNamesCaseSensitive());
 }
-} // namespace
 
 std::optional<juce::int64> retentionCutoff (juce::int64 nowMs, double keepMinutes)
 {

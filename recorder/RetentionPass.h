@@ -6,6 +6,11 @@
 
 namespace quillon
 {
+// The wildcard that lists the recorder's segment files, and the test of a listed name: it must
+// start with "Quillon" exactly (letter case counts where file names are case-sensitive).
+inline constexpr const char* segmentWildcard = "Quillon*.wav";
+bool isOwnSegmentName (const juce::String& name);
+
 // The modification time (ms since 1970, UTC) below which a segment file is older than the keep
 // time, or nothing when the keep time is not a finite number greater than zero: such a value says
 // nothing about what may go, so nothing is deleted. Cutoffs beyond the 64-bit range saturate.

@@ -74,8 +74,8 @@ TEST (AudioPath, MonoBusesFeedBothLoopChannelsAndPreviewOnlyLoopChannelZero)
     h.process (mono);
     for (int i : { 0, 250, 499 })
     {
-        EXPECT_EQ (h->loop.getSample (0, i), signature (i, 0));
-        EXPECT_EQ (h->loop.getSample (1, i), signature (i, 0));
+        EXPECT_EQ (h.storedSample (0, i), signature (i, 0));
+        EXPECT_EQ (h.storedSample (1, i), signature (i, 0));
     }
 
     // Make the loop's right channel differ so a wrong channel would show.
@@ -128,7 +128,7 @@ TEST (AudioPath, MutedOutputIsSilentWhileTheLoopStillRecords)
         for (int k = 0; k < 300; ++k)
             ASSERT_EQ (block.getSample (ch, k), 0.0f);
     EXPECT_EQ (h->writePosition.load(), 300);
-    EXPECT_EQ (h->loop.getSample (0, 299), signature (299, 0));
+    EXPECT_EQ (h.storedSample (0, 299), signature (299, 0));
 }
 
 TEST (AudioPath, AcceptsOnlyMonoToMonoAndStereoToStereo)
@@ -213,5 +213,5 @@ TEST (AudioPath, OfflineRenderPassesUntouchedAndLeavesLoopPeaksAndRecordingAlone
     auto block = signatureBlock (1200, 64);
     h.process (block);
     EXPECT_EQ (h->writePosition.load(), 1264);
-    EXPECT_EQ (h->loop.getSample (1, 1263 % h.loopLength()), quillon::test::signature (1263, 1));
+    EXPECT_EQ (h.storedSample (1, 1263 % h.loopLength()), quillon::test::signature (1263, 1));
 }

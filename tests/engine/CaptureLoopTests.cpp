@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+
 using quillon::test::makeBlock;
 using quillon::test::ProcessorHarness;
 using quillon::test::signature;
@@ -41,8 +44,8 @@ TEST (CaptureLoop, BlockCrossingTheEndIsStoredInOrderAcrossTheWrap)
     {
         // Index i holds the newest absolute frame congruent to i.
         const juce::int64 frame = i < 200 ? length + i : i;
-        ASSERT_EQ (h->loop.getSample (0, i), signature (frame, 0)) << i;
-        ASSERT_EQ (h->loop.getSample (1, i), signature (frame, 1)) << i;
+        ASSERT_EQ (h.storedSample (0, i), signature (frame, 0)) << i;
+        ASSERT_EQ (h.storedSample (1, i), signature (frame, 1)) << i;
     }
 }
 
@@ -118,8 +121,8 @@ TEST_P (CaptureInputMode, StoresTheChosenChannelsAndNeverChangesTheOutput)
     EXPECT_TRUE (quillon::test::identical (block, input));
     for (int i : { 0, 150, 299 })
     {
-        EXPECT_EQ (h->loop.getSample (0, i), c.storedLeft);
-        EXPECT_EQ (h->loop.getSample (1, i), c.storedRight);
+        EXPECT_EQ (h.storedSample (0, i), c.storedLeft);
+        EXPECT_EQ (h.storedSample (1, i), c.storedRight);
     }
     EXPECT_EQ (h.peakEntry (0)[0], juce::jmin (0.0f, c.storedLeft));
     EXPECT_EQ (h.peakEntry (0)[1], juce::jmax (0.0f, c.storedLeft));
@@ -138,3 +141,85 @@ INSTANTIATE_TEST_SUITE_P (AllModes, CaptureInputMode,
                               const int m = info.param.mode;
                               return std::string (m < 0 ? "ModeMinus" : "Mode") + std::to_string (std::abs (m));
                           });
+
+namespace
+{
+// The capture as a plain per-frame loop: the loop, the peaks and the accumulators it must leave.
+struct CaptureModel
+{
+    explicit CaptureModel (int frames) : left (frames), right (frames), peaks ((size_t) (frames / 256 + 2) * 4) {}
+
+    void capture (const juce::AudioBuffer<float>& block, int mode)
+    {
+        const int last = block.getNumChannels() - 1;
+        for (int k = 0; k < block.getNumSamples(); ++k)
+        {
+            float a = block.getSample (0, k), b = block.getSample (last, k);
+            if (mode == 1)
+                a = b = (a + b) * 0.5f;
+            else if (mode == 2)
+                b = a;
+            else if (mode == 3)
+                a = b;
+            left[(size_t) index] = a;
+            right[(size_t) index] = b;
+            if (index / 256 != current)
+            {
+                flush();
+                acc = { 0.0f, 0.0f, 0.0f, 0.0f };
+                current = index / 256;
+            }
+            acc = { std::min (acc[0], a), std::max (acc[1], a), std::min (acc[2], b), std::max (acc[3], b) };
+            index = (index + 1) % (int) left.size();
+        }
+        flush();
+    }
+
+    void flush() { std::copy (acc.begin(), acc.end(), peaks.begin() + current * 4); }
+
+    std::vector<float> left, right, peaks;
+    std::array<float, 4> acc {};
+    int index = 0, current = 0;
+};
+} // namespace
+
+// Uneven block sizes (odd starts and lengths, runs across peak blocks and the wrap), every input
+// mode, mono and stereo buffers, switched from block to block: the loop and every peak entry must
+// be what the per-frame rule gives.
+TEST (CaptureLoop, MixedBlocksModesAndLayoutsMatchThePerFrameRule)
+{
+    ProcessorHarness h (rate, seconds);
+    CaptureModel model (length);
+    juce::Random random (42);
+    const int sizes[] = { 1, 3, 2, 5, 7, 31, 32, 33, 100, 257, 600, 4, 9 };
+    for (int round = 0; round < 60; ++round)
+    {
+        const int n = sizes[round % std::size (sizes)];
+        const int channels = round % 7 == 3 ? 1 : 2;
+        const int mode = (round / 2) % 5;
+        auto block = makeBlock (n, channels, [&] (int, int) {
+            return random.nextInt (8) == 0 ? 0.0f : random.nextFloat() * 2.0f - 1.0f;
+        });
+        h->inputMode = mode;
+        model.capture (block, mode);
+        h.process (block);
+
+        for (int i = 0; i < length; ++i)
+        {
+            ASSERT_EQ (h.storedSample (0, i), model.left[(size_t) i]) << "round " << round << " index " << i;
+            ASSERT_EQ (h.storedSample (1, i), model.right[(size_t) i]) << "round " << round << " index " << i;
+        }
+        ASSERT_EQ (h->peaks, model.peaks) << "round " << round;
+
+        // A reader copying the whole loop gets it in time order, whichever way each block is kept.
+        const juce::int64 written = h->writePosition.load();
+        juce::AudioBuffer<float> copy;
+        ASSERT_TRUE (h->copyRegion (written - length, written, copy));
+        for (int k = 0; k < copy.getNumSamples(); ++k)
+        {
+            const auto i = (size_t) ((juce::jmax ((juce::int64) 0, written - length) + k) % length);
+            ASSERT_EQ (copy.getSample (0, k), model.left[i]) << "round " << round << " frame " << k;
+            ASSERT_EQ (copy.getSample (1, k), model.right[i]) << "round " << round << " frame " << k;
+        }
+    }
+}

@@ -55,6 +55,10 @@ TEST (Concurrency, ReadersSeeOnlyFramesThatBelongAtTheirIndexWhileAudioRuns)
         if (now > 0 && p.copyRegion (now - 1000, now, clip))
             ++copies;
         p.previewPosition = -1;
+
+        // Stereo and "Left only" in turn: blocks switch between two stored channels and one kept
+        // for both while copies and previews read the right channel.
+        p.inputMode = p.inputMode.load() == 0 ? 2 : 0;
     }
     EXPECT_GT (checked, 0);
     EXPECT_GT (copies, 0);

@@ -97,7 +97,7 @@ TEST (Preview, WithoutCapturePlaybackIsHeardButNotRecorded)
     for (int k = 0; k < 50; ++k)
     {
         ASSERT_EQ (block.getSample (0, k), 0.5f + signature (100 + k, 0));
-        ASSERT_EQ (h->loop.getSample (0, 1000 + k), 0.5f); // the loop got the pure input
+        ASSERT_EQ (h.storedSample (0, 1000 + k), 0.5f); // the loop got the pure input
     }
     EXPECT_EQ (h->previewPosition.load(), 150);
 }
@@ -112,7 +112,7 @@ TEST (Preview, WithCapturePlaybackIsRecordedToo)
     for (int k = 0; k < 50; ++k)
     {
         ASSERT_EQ (block.getSample (1, k), 0.5f + signature (100 + k, 1));
-        ASSERT_EQ (h->loop.getSample (1, 1000 + k), 0.5f + signature (100 + k, 1));
+        ASSERT_EQ (h.storedSample (1, 1000 + k), 0.5f + signature (100 + k, 1));
     }
     EXPECT_EQ (h->previewPosition.load(), 150);
 }
@@ -130,7 +130,7 @@ TEST (Preview, WithCapturePlaybackAndMuteTheOutputCarriesTheCapturedStretchOnce)
             // Heard: the preview alone, in time, one loop frame per output frame.
             ASSERT_EQ (block.getSample (0, k), signature (100 + 50 * b + k, 0)) << b << ":" << k;
             // Recorded: input plus the same stretch of preview.
-            ASSERT_EQ (h->loop.getSample (0, 1000 + 50 * b + k), 0.5f + signature (100 + 50 * b + k, 0));
+            ASSERT_EQ (h.storedSample (0, 1000 + 50 * b + k), 0.5f + signature (100 + 50 * b + k, 0));
         }
     }
     EXPECT_EQ (h->previewPosition.load(), 250);
@@ -180,9 +180,31 @@ TEST (Preview, WithCapturePlaybackAndMuteAPreviewAtTheOldestFramesIsStillHeard)
                 {
                     const juce::int64 frame = c.from + 50 * b + k;
                     ASSERT_EQ (block.getSample (ch, k), signature (frame, ch)) << b << ":" << k;
-                    ASSERT_EQ (h->loop.getSample (ch, (3000 + 50 * b + k) % 2000), 0.5f + signature (frame, ch));
+                    ASSERT_EQ (h.storedSample (ch, (3000 + 50 * b + k) % 2000), 0.5f + signature (frame, ch));
                 }
         }
         EXPECT_EQ (h->previewPosition.load(), c.from + 150);
+    }
+}
+
+// Blocks captured with one channel for both (here "Left only") and blocks captured in stereo sit
+// side by side in the loop; a stereo preview across them plays each as it was stored.
+TEST (Preview, PlaysBlocksKeptOnceAndStereoBlocksAlike)
+{
+    ProcessorHarness h (1000.0, 2.0);
+    h->inputMode = 2;
+    h.captureSignature (600, 100);
+    h->inputMode = 0;
+    h.captureSignature (400, 100);
+    h->paused = true;
+    startPreview (*h, 500, 700);
+
+    auto out = silence (200);
+    h.process (out);
+    for (int k = 0; k < 200; ++k)
+    {
+        const juce::int64 frame = 500 + k;
+        ASSERT_EQ (out.getSample (0, k), signature (frame, 0)) << k;
+        ASSERT_EQ (out.getSample (1, k), signature (frame, frame < 600 ? 0 : 1)) << k;
     }
 }

@@ -1,24 +1,32 @@
-// Records signature audio the way a host would, until it is killed: first 31 seconds as fast as
-// the queue takes them (a full segment and the start of the next), then real-time blocks of
-// 10 ms. After every block it writes the number of frames pushed so far to stdout (8 bytes), so
-// the parent knows what was handed over when it kills this process.
+// Records signature audio the way a host would, until it is killed: first FAST seconds as fast as
+// the queue takes them (by default 31: a full segment and the start of the next), then real-time
+// blocks of 10 ms. After every block it writes the number of frames pushed so far to stdout
+// (8 bytes), so the parent knows what was handed over when it kills this process.
 //
-// Usage: recorder_crash_child FOLDER
+// Usage: recorder_crash_child FOLDER [BITS [FAST [close-only]]]
+//   BITS: the segments' bit depth (24); close-only: the header is written only when a file is
+//   closed, so an open segment states no audio at all while it is written.
 #include "recorder/DiskRecorder.h"
 #include "support/TestSignals.h"
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <thread>
 
 int main (int argc, char** argv)
 {
-    if (argc != 2)
+    if (argc < 2 || argc > 5)
         return 2;
+    const int bits = argc > 2 ? std::atoi (argv[2]) : 24;
+    const double fastSeconds = argc > 3 ? std::atof (argv[3]) : 31.0;
+    const bool closeOnly = argc > 4 && std::strcmp (argv[4], "close-only") == 0;
 
     constexpr double rate = 48000.0;
     constexpr int block = 480;
-    DiskRecorder recorder;
+    DiskRecorder recorder (closeOnly ? DiskRecorder::HeaderUpdates::onCloseOnly : DiskRecorder::HeaderUpdates::periodic);
+    recorder.bitDepth = bits;
     recorder.setSampleRate (rate);
     recorder.setFolder (juce::File (juce::String::fromUTF8 (argv[1])));
 
@@ -34,7 +42,7 @@ int main (int argc, char** argv)
         report();
     };
 
-    while (pushed < (juce::int64) (31 * rate))
+    while (pushed < (juce::int64) (fastSeconds * rate))
     {
         while (DiskRecorder::queueCapacity - 1 - recorder.getNumQueuedFrames() < block)
             std::this_thread::sleep_for (std::chrono::milliseconds (1));

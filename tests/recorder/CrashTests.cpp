@@ -1,10 +1,66 @@
 // A process recording into segment files is killed outright in the middle of a segment: what it
-// leaves must be valid WAV files that hold everything pushed except at most the last second.
+// leaves must be valid WAV files that hold everything pushed except at most the last second, and
+// the next recorder to record into the folder makes their headers count all the audio they hold,
+// leaving alone the segment that another living recorder is still writing.
 #include "RecorderTestSupport.h"
 
 #include <random>
 
 using namespace quillon::test;
+
+namespace
+{
+// Reads the child's reports until it has pushed at least `frames`; the count it reported last.
+juce::int64 waitUntilPushed (juce::ChildProcess& child, juce::int64 frames)
+{
+    juce::int64 pushed = 0;
+    while (pushed < frames)
+    {
+        juce::int64 report = 0;
+        if (child.readProcessOutput (&report, sizeof (report)) != (int) sizeof (report))
+            return pushed; // the child stopped early
+        pushed = report;
+    }
+    return pushed;
+}
+
+bool startChild (juce::ChildProcess& child, const juce::File& folder, juce::StringArray options = {})
+{
+    options.insert (0, folder.getFullPathName());
+    options.insert (0, QUILLON_CRASH_CHILD);
+    return child.start (options, juce::ChildProcess::wantStdOut);
+}
+
+// The framework's writer puts the audio of a stereo file after 104 bytes: RIFF, JUNK, an
+// extensible format chunk and the data chunk's header.
+constexpr juce::int64 segmentHeaderBytes = 104;
+
+// The whole frames a segment file holds on disk, and those its header states.
+juce::int64 framesOnDisk (const juce::File& file, int bits)
+{
+    return (file.getSize() - segmentHeaderBytes) / (2 * bits / 8);
+}
+
+juce::int64 framesStated (const juce::File& file)
+{
+    const auto view = readWithJuce (file);
+    return view.has_value() ? view->frames : -1;
+}
+
+juce::File newestSegment (const juce::File& folder)
+{
+    const auto files = segmentFiles (folder);
+    return files.isEmpty() ? juce::File() : files.getLast();
+}
+
+// Every frame it holds is stated, and both readers decode them all: the signature from frame 0.
+void expectWholeAndConsistent (const juce::File& file, int bits)
+{
+    SCOPED_TRACE (file.getFileName().toStdString() + ", " + std::to_string (bits) + " bits");
+    EXPECT_EQ (file.getSize(), segmentHeaderBytes + framesOnDisk (file, bits) * (2 * bits / 8)) << "a partial frame is left";
+    expectSegment (file, 48000.0, bits, framesOnDisk (file, bits), 0);
+}
+} // namespace
 
 TEST (Crash, SigkillMidSegmentLeavesFilesHoldingAllButTheLastSecond)
 {
@@ -12,19 +68,13 @@ TEST (Crash, SigkillMidSegmentLeavesFilesHoldingAllButTheLastSecond)
     const auto folder = makeScratchFolder ("crash");
 
     juce::ChildProcess child;
-    ASSERT_TRUE (child.start (juce::StringArray { QUILLON_CRASH_CHILD, folder.getFullPathName() },
-                              juce::ChildProcess::wantStdOut));
+    ASSERT_TRUE (startChild (child, folder));
 
     // Kill at a random point 1.5 to 2.5 seconds into the real-time part, in the second segment.
     std::mt19937 random (std::random_device {}());
     const auto killAt = 31 * rate + (juce::int64) std::uniform_int_distribution<int> (72000, 120000) (random);
-    juce::int64 pushed = 0;
-    while (pushed < killAt)
-    {
-        juce::int64 report = 0;
-        ASSERT_EQ (child.readProcessOutput (&report, sizeof (report)), (int) sizeof (report)) << "the child stopped early";
-        pushed = report;
-    }
+    const auto pushed = waitUntilPushed (child, killAt);
+    ASSERT_GE (pushed, killAt) << "the child stopped early";
     ASSERT_TRUE (child.kill());
     child.waitForProcessToFinish (10000);
 
@@ -41,4 +91,65 @@ TEST (Crash, SigkillMidSegmentLeavesFilesHoldingAllButTheLastSecond)
     EXPECT_GE (segment + soxView->frames, pushed - rate) << "more than the last second is missing";
     EXPECT_TRUE (holdsSignature (*soxView, segment));
     EXPECT_TRUE (holdsSignature (*juceView, segment));
+}
+
+TEST (Crash, TheNextRecorderMendsWhatKilledRecordersLeftAndNotWhatALiveOneWrites)
+{
+    const auto folder = makeScratchFolder ("mend");
+
+    // Another recorder, in a process of its own, goes on writing a segment whose header states no
+    // audio until it is closed.
+    juce::ChildProcess live;
+    ASSERT_TRUE (startChild (live, folder, { "24", "0", "close-only" }));
+    ASSERT_GE (waitUntilPushed (live, 48000), 48000);
+    const auto liveFile = newestSegment (folder);
+    ASSERT_TRUE (waitFor ([&] { return framesOnDisk (liveFile, 24) > 8192; }));
+
+    // Recorders killed 1.8 s into a segment (between two header updates), at each depth; the last
+    // one's header states nothing, so that file certainly needs mending.
+    struct Killed
+    {
+        juce::File file;
+        int bits;
+    };
+    std::vector<Killed> killed;
+    for (const auto& options : { juce::StringArray { "16", "0" }, juce::StringArray { "24", "0" },
+                                 juce::StringArray { "32", "0" }, juce::StringArray { "24", "0", "close-only" } })
+    {
+        juce::ChildProcess child;
+        const auto before = segmentFiles (folder);
+        ASSERT_TRUE (startChild (child, folder, options));
+        ASSERT_GE (waitUntilPushed (child, 86400), 86400);
+        ASSERT_TRUE (child.kill());
+        child.waitForProcessToFinish (10000);
+        ASSERT_EQ (segmentFiles (folder).size(), before.size() + 1);
+        const int bits = options[0].getIntValue();
+        killed.push_back ({ newestSegment (folder), bits });
+        const auto shortfall = framesOnDisk (killed.back().file, bits) - framesStated (killed.back().file);
+        RecordProperty ("shortfallMs" + options.joinIntoString ("-").toStdString(),
+                        juce::String (shortfall / 48.0, 1).toStdString());
+        EXPECT_GE (shortfall, 0);
+    }
+    const auto& sure = killed.back().file;
+    ASSERT_EQ (framesStated (sure), 0);
+
+    {
+        DiskRecorder next;
+        next.setFolder (folder);
+        ASSERT_TRUE (waitFor ([&] { return framesStated (sure) > 0; })) << "the killed segment was never mended";
+    } // the thread ends after the turn it is in: whatever it looks at, it has looked at
+    for (const auto& [file, bits] : killed)
+        expectWholeAndConsistent (file, bits);
+    EXPECT_EQ (framesStated (liveFile), 0) << "the live segment was written into";
+    EXPECT_GT (framesOnDisk (liveFile, 24), 8192);
+
+    // Once its writer is gone, it is mended like the others.
+    ASSERT_TRUE (live.kill());
+    live.waitForProcessToFinish (10000);
+    {
+        DiskRecorder next;
+        next.setFolder (folder);
+        ASSERT_TRUE (waitFor ([&] { return framesStated (liveFile) > 0; }));
+    }
+    expectWholeAndConsistent (liveFile, 24);
 }

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <csignal>
+#include <cstring>
 #include <optional>
 
 using namespace quillon::test;
@@ -341,10 +342,17 @@ TEST (StudioSession, RecordDragCloseRestartAndSurviveAKill)
     ASSERT_TRUE (killedAt.has_value());
     EXPECT_EQ (mismatches (killedAudio, source, killedAt->lag, killedAt->onset), 0);
 
-    // The next start records on into a new file and leaves the cut one as it was.
+    // The next start records on into a new file and mends the cut one: its header now states
+    // all the audio it holds, which begins with what it played before.
     app = std::make_unique<Standalone>();
     ASSERT_NE (app->waitForWindow (x), 0u);
     EXPECT_TRUE (waitFor ([&] { return segmentFiles (folder).size() == beforeRestart.size() + 2; }, 20000));
-    EXPECT_EQ (audioOf (killed).getNumSamples(), killedAudio.getNumSamples());
+    EXPECT_TRUE (waitFor ([&] { return checkWavHeader (killed).complete(); }, 5000));
+    const auto mended = audioOf (killed);
+    ASSERT_GE (mended.getNumSamples(), killedAudio.getNumSamples());
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_EQ (std::memcmp (mended.getReadPointer (ch), killedAudio.getReadPointer (ch),
+                                sizeof (float) * (size_t) killedAudio.getNumSamples()),
+                   0);
     EXPECT_EQ (app->closeWindow (x), 0);
 }

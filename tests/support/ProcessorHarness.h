@@ -1,5 +1,6 @@
 #pragma once
 
+#include "plugin/CaptureStorage.h"
 #include "plugin/QuillonProcessor.h"
 #include "support/TestSignals.h"
 
@@ -41,6 +42,18 @@ struct ProcessorHarness
     }
 
     int loopLength() const { return processor->loop.getNumSamples(); }
+
+    // The sample a reader finds at a loop index: the right channel may be kept in channel 0.
+    float storedSample (int channel, int index) const
+    {
+        const auto& p = *processor;
+        const float* left = p.loop.getReadPointer (0);
+        if (channel == 0)
+            return quillon::loadFrame (left, index);
+        return quillon::loadFrame (quillon::rightSource (left, p.loop.getReadPointer (1), p.rightLayout.data(),
+                                                         QuillonProcessor::peakBlockFrames, index),
+                                   index);
+    }
 
     // One peak entry: minL, maxL, minR, maxR.
     std::vector<float> peakEntry (int block) const

@@ -1,0 +1,83 @@
+#include "platform/SegmentLocks.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quillon::platform
+{
+namespace
+{
+int fdOf (void* handle)
+{
+    return (int) (intptr_t) handle;
+}
+
+int lockRetryingOnSignals (int fd, int operation)
+{
+    int result;
+    while ((result = ::flock (fd, operation)) != 0 && errno == EINTR)
+    {
+    }
+    return result;
+}
+} // namespace
+
+WritingMark::WritingMark (const juce::File& file)
+{
+    handle = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (handle >= 0 && lockRetryingOnSignals (handle, LOCK_EX) != 0)
+    {
+        ::close (handle);
+        handle = -1;
+    }
+}
+
+WritingMark::~WritingMark()
+{
+    if (handle >= 0)
+        ::close (handle); // drops the lock
+}
+
+std::unique_ptr<ExclusiveFile> ExclusiveFile::open (const juce::File& file)
+{
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return nullptr;
+    struct stat info;
+    if (::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode) || lockRetryingOnSignals (fd, LOCK_EX | LOCK_NB) != 0)
+    {
+        ::close (fd);
+        return nullptr;
+    }
+    return std::unique_ptr<ExclusiveFile> (new ExclusiveFile ((void*) (intptr_t) fd));
+}
+
+ExclusiveFile::~ExclusiveFile()
+{
+    ::close (fdOf (handle));
+}
+
+juce::int64 ExclusiveFile::size() const
+{
+    struct stat info;
+    return ::fstat (fdOf (handle), &info) == 0 ? (juce::int64) info.st_size : -1;
+}
+
+bool ExclusiveFile::read (juce::int64 position, void* bytes, size_t count) const
+{
+    return ::pread (fdOf (handle), bytes, count, (off_t) position) == (ssize_t) count;
+}
+
+bool ExclusiveFile::write (juce::int64 position, const void* bytes, size_t count)
+{
+    return ::pwrite (fdOf (handle), bytes, count, (off_t) position) == (ssize_t) count;
+}
+
+bool ExclusiveFile::truncate (juce::int64 newSize)
+{
+    return ::ftruncate (fdOf (handle), (off_t) newSize) == 0;
+}
+} // namespace quillon::platform
