@@ -3,10 +3,11 @@
 //
 // Each iteration is one frame at 60 fps: 800 new frames of the signal reach both the processor
 // (through processBlock, so the record line advances and new columns arrive) and the thumbnail
-// (at the same loop index), then the strip paints and the thumbnail draws. Only the paint and the
-// draw are timed, in alternating batches of eight frames in the same run, and "vsThumbnail" is
-// the ratio of their total times. The signals continue where they stand: the audio that arrives is always the audio
-// the loop holds next. "frameBudget60" is the share of a 60 fps frame one paint takes.
+// (at the same loop index); then the strip refreshes as its timer does and paints the whole strip,
+// and the thumbnail draws. Only the refresh with the paint and the draw are timed, in alternating
+// batches of eight frames in the same run, and "vsThumbnail" is the ratio of their total times.
+// The signals continue where they stand: the audio that arrives is always the audio the loop
+// holds next. "frameBudget60" is the share of a 60 fps frame one refresh and paint take.
 #include "editor/QuillonEditor.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -132,6 +133,7 @@ void StripFrame (benchmark::State& state)
         {
             s.feed (s.block);
             const auto t0 = Clock::now();
+            s.editor->timerCallback(); // the refresh a frame starts with: new columns, the line moved
             juce::Graphics g (s.image);
             s.editor->paint (g);
             painting += Clock::now() - t0;

@@ -99,6 +99,7 @@ for fps in 30 60; do
             pid_of[$name]=$!
             pids+=($!)
             cases+=("$name")
+            sleep 1 # one JACK client registering at a time
         done
     done
 done
@@ -109,10 +110,16 @@ for fps in 30 60; do
 done
 
 # Windows come and go while the applications start (a search can hit one that just went).
-has_window() { { xdotool search --onlyvisible --pid "$1" 2>/dev/null || true; } | grep -q .; }
+has_window() { { xdotool search --pid "$1" 2>/dev/null || true; } | grep -q .; }
 for name in "${cases[@]}" minimal-30 minimal-60; do
-    for _ in $(seq 600); do has_window "${pid_of[$name]}" && break; sleep 0.1; done
-    has_window "${pid_of[$name]}" || { echo "no window for $name" >&2; exit 1; }
+    deadline=$((SECONDS + 120))
+    while ! has_window "${pid_of[$name]}" && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.2; done
+    has_window "${pid_of[$name]}" || {
+        kill -0 "${pid_of[$name]}" 2>/dev/null || echo "$name has exited" >&2
+        cat "$work/app-$name.log" >&2 || true
+        echo "no window for $name" >&2
+        exit 1
+    }
 done
 # Each standalone opens its own JACK client (Quillon, Quillon-01, ...): the signal goes to all.
 for _ in $(seq 300); do

@@ -20,6 +20,10 @@ QuillonEditor::QuillonEditor (QuillonProcessor& owner)
 
     newsDot = std::make_unique<orvane::NewsDot>();
     addChildComponent (*newsDot); // it shows itself once it has news
+
+    recordingStatus = std::make_unique<RecordingStatus> (processor);
+    addChildComponent (*recordingStatus);
+    recordingStatus->update();
 }
 
 QuillonEditor::~QuillonEditor()
@@ -43,9 +47,11 @@ void QuillonEditor::resized()
 
 void QuillonEditor::layoutChildren()
 {
-    // The first resize comes from the constructor, before the news indicator exists.
+    // The first resize comes from the constructor, before the children exist.
     if (newsDot != nullptr)
         newsDot->updateBounds();
+    if (recordingStatus != nullptr)
+        recordingStatus->updateBounds();
 }
 
 void QuillonEditor::timerCallback()
@@ -55,6 +61,7 @@ void QuillonEditor::timerCallback()
         previewing = false;
         processor.previewPosition.store (-1);
     }
+    recordingStatus->update();
     repaintChanges();
 }
 

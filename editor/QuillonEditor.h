@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/RecordingStatus.h"
 #include "editor/Shimmer.h"
 #include "editor/StripCache.h"
 #include "editor/ViewMapping.h"
@@ -28,6 +29,7 @@
 //                      clampViewStart)
 //   MouseGestures.cpp  the mouse: mouseDown, mouseDrag, mouseUp, mouseWheelMove, zoomAt,
 //                      startPreview, exportSelection
+// The recording status over the strip is a child of its own (RecordingStatus.h).
 class QuillonEditor : public juce::AudioProcessorEditor, public juce::Timer
 {
 public:
@@ -93,6 +95,8 @@ public:
     juce::OpenGLContext openGLContext;
     // The news indicator in the top-left corner; it places itself and stays hidden until it has news.
     std::unique_ptr<orvane::NewsDot> newsDot;
+    // Why audio is not being kept, in the bottom-right corner; hidden while all is well.
+    std::unique_ptr<RecordingStatus> recordingStatus;
 
     bool previewing = false; // an Alt preview runs and ends when Alt is released
     double viewStart = 0.0;  // loop index at the left edge
@@ -135,7 +139,9 @@ public:
     };
     // Reads what the loop holds into the column buffers (only the columns new audio can have
     // changed, unless the view, the look or the loop changed) and redraws those in the picture.
-    StripFrame refreshStrip();
+    // Without takeNewAudio, audio that arrived since the last refresh waits for the next one
+    // (the refresh timer's), and the record line stays where that refresh found it.
+    StripFrame refreshStrip (bool takeNewAudio = true);
     // The still parts of the strip as last drawn, and what the last paint drew over them.
     StripCache strip;
 

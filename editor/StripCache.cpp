@@ -19,7 +19,7 @@ juce::Range<int> columnsTouchedBy (const ViewMapping& map, int first, int end) n
     // A column read from peak blocks takes in whole blocks, up to one block beyond its frames.
     constexpr int block = QuillonProcessor::peakBlockFrames;
     const double left = std::floor (map.sampleToX ((double) first - block)) - 1.0;
-    const double right = std::ceil (map.sampleToX ((double) end + block)) + 2.0;
+    const double right = std::ceil (map.sampleToX ((double) end + block)) + 1.0;
     const auto from = (int) juce::jlimit (0.0, (double) map.width, left);
     const auto to = (int) juce::jlimit (0.0, (double) map.width, right);
     return { from, juce::jmax (from, to) };

@@ -26,6 +26,7 @@ struct StripCache
     StripLayout layout;
     bool valid = false;
     juce::int64 scannedTo = 0; // the write position the columns were last read up to
+    juce::int64 recordIndex = 0; // the loop index of the record line then
     int filled = 0;            // columns holding audio, as last read
 
     // What the last paint drew of the moving parts, so the next frame can repaint where they were.
@@ -38,7 +39,7 @@ struct StripCache
 
 // How far a column's fill and outline reach into its neighbours (the stroke's mitred joints), and
 // the columns either side a partial redraw builds its paths over so that no path end shows.
-constexpr int strokeReach = 4, pathMargin = 6;
+constexpr int strokeReach = 3, pathMargin = 6;
 
 // The columns whose values can change when the loop indices [first, end) change, peak blocks that
 // straddle a column edge included, held to the strip.

@@ -35,7 +35,7 @@ float QuillonEditor::sampleToX (double index) const { return currentMapping().sa
 int QuillonEditor::xToSample (double x) const { return currentMapping().xToSample (x); }
 double QuillonEditor::clampViewStart (double v) const { return currentMapping().clampStart (v); }
 
-QuillonEditor::StripFrame QuillonEditor::refreshStrip()
+QuillonEditor::StripFrame QuillonEditor::refreshStrip (bool takeNewAudio)
 {
     const int width = getWidth(), height = getHeight();
 
@@ -68,13 +68,14 @@ QuillonEditor::StripFrame QuillonEditor::refreshStrip()
 
         // Only the frames written since the last frame can have changed a column, unless what the
         // picture depends on changed or the line went round the whole loop meanwhile.
-        if (! strip.valid || ! layout.sameAs (strip.layout) || written < strip.scannedTo
-            || written - strip.scannedTo >= length)
+        const bool redrawAll = ! strip.valid || ! layout.sameAs (strip.layout) || written < strip.scannedTo
+            || written - strip.scannedTo >= length;
+        if (redrawAll)
         {
             frame.filled = scanColumns (source, map, stereo, buffers);
             frame.changed = { 0, width };
         }
-        else if (written > strip.scannedTo)
+        else if (takeNewAudio && written > strip.scannedTo)
         {
             const auto from = (int) (strip.scannedTo % length);
             const auto to = (int) (written % length);
@@ -99,10 +100,13 @@ QuillonEditor::StripFrame QuillonEditor::refreshStrip()
             frame.filled = strip.filled;
 
         strip.layout = layout;
-        strip.scannedTo = written;
-
-        // Read again: the audio thread may have moved on by a block since the extent was taken.
-        frame.recordIndex = processor.writePosition.load() % length;
+        if (redrawAll || takeNewAudio)
+        {
+            strip.scannedTo = written;
+            // Read again: the audio thread may have moved on by a block since the extent was taken.
+            strip.recordIndex = processor.writePosition.load() % length;
+        }
+        frame.recordIndex = strip.recordIndex;
     }
     frame.hasLoop = true;
 
@@ -191,7 +195,9 @@ void QuillonEditor::drawStripBase (juce::Graphics& g, const ViewMapping& map, in
 void QuillonEditor::paint (juce::Graphics& g)
 {
     const auto& theme = themeFor (processor.theme.load());
-    const auto frame = refreshStrip();
+    // The frame the last refresh read; a paint that is not a refresh's (a gesture's, the system's)
+    // shows it too, unless the view or the look changed since.
+    const auto frame = refreshStrip (false);
     if (! frame.hasLoop)
     {
         g.fillAll (theme.background);
@@ -366,7 +372,7 @@ void QuillonEditor::drawShimmer (juce::Graphics& g, const std::vector<float>& to
 void QuillonEditor::repaintChanges()
 {
     const auto before = strip;
-    const auto frame = refreshStrip();
+    const auto frame = refreshStrip (true);
     const int width = getWidth(), height = getHeight();
     const bool previewShown = processor.previewPosition.load() >= 0;
     if (! frame.hasLoop || ! before.valid || frame.changed == juce::Range<int> (0, width)
@@ -387,17 +393,17 @@ void QuillonEditor::repaintChanges()
         columns ((float) strip.unshown.getStart(), (float) strip.unshown.getEnd());
     strip.unshown = {};
 
-    // The record line with its shadow where it was and where it is; the paint reads the position
-    // again a moment later, so the area reaches as far again ahead as the line moved since.
+    // The record line with its shadow where it was and where this refresh put it (the paint draws
+    // it there).
     constexpr float shadowReach = 12.0f;
     const float oldX = before.recordX;
     const float newX = frame.map.sampleToX ((double) frame.recordIndex);
     if (newX >= oldX && newX - oldX < (float) width * 0.5f)
-        columns (oldX - shadowReach, newX + (newX - oldX) + shadowReach);
+        columns (oldX - shadowReach, newX + shadowReach);
     else
     {
         columns (oldX - shadowReach, oldX + shadowReach);
-        columns (newX - shadowReach, newX + shadowReach * 2.0f);
+        columns (newX - shadowReach, newX + shadowReach);
     }
 
     if (previewShown)

@@ -74,6 +74,9 @@ public:
     bool copyRegion (juce::int64 start, juce::int64 end, juce::AudioBuffer<float>& dest);
 
     DiskRecorder recorder;
+    // Set by the standalone application while its audio device has no open input; a plug-in's
+    // input is the host's, so there it stays false. Message thread; the editor shows it.
+    std::atomic<bool> noAudioInput { false };
 
     std::atomic<bool> paused { false };
     std::atomic<bool> muteOutput { quillon::settings::defaults::muteOutput };

@@ -12,6 +12,8 @@ constexpr int idleWaitMs = 50;
 constexpr juce::uint32 pruneIntervalMs = 5000;
 // What is still queued when the thread is stopped goes to disk, for at most this long.
 constexpr juce::uint32 finalDrainMs = 1000;
+// A volume with less room than this counts as full: a failure there is the lack of space.
+constexpr juce::int64 fullVolumeBytes = 256 * 1024;
 
 // Every recorder of the process picks and creates its file names under this lock, so instances
 // recording into one folder within the same second get distinct files.
@@ -178,6 +180,18 @@ void DiskRecorder::closeAfterFailedWrite (juce::uint32 tryStartMs)
     closeFile();
     openFailed = true;
     openFailedAtMs = tryStartMs;
+    status.store (failureStatus());
+}
+
+DiskRecorder::Status DiskRecorder::failureStatus() const
+{
+    // The volume the folder is on, or would be on: a missing folder is looked up through its
+    // nearest existing parent. A volume that cannot be asked (a missing drive) is no full disk.
+    auto onVolume = currentFolder;
+    while (! onVolume.exists() && onVolume.getParentDirectory() != onVolume)
+        onVolume = onVolume.getParentDirectory();
+    const bool full = onVolume.getVolumeTotalSize() > 0 && onVolume.getBytesFreeOnVolume() < fullVolumeBytes;
+    return full ? Status::diskFull : Status::folderNotWritable;
 }
 
 void DiskRecorder::pruneOldFiles()
@@ -224,6 +238,7 @@ void DiskRecorder::writeChunk (int start1, int size1, int start2, int size2)
                 return;
             openNewFile();
             openFailed = writer == nullptr;
+            status.store (openFailed ? failureStatus() : Status::recording);
             if (openFailed)
             {
                 openFailedAtMs = now;
@@ -290,6 +305,11 @@ bool DiskRecorder::takeChunk()
                                                  : juce::RangedDirectoryIterator (requested, false, quillon::segmentWildcard,
                                                                                   juce::File::findFiles);
         currentFolder = requested;
+        // A folder's fault stays shown until its first chunk tells otherwise.
+        if (currentFolder == juce::File())
+            status.store (Status::off);
+        else if (status.load() == Status::off)
+            status.store (Status::recording);
     }
 
     if (ready == 0)

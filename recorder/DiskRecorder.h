@@ -47,6 +47,18 @@ public:
     // Frames waiting for the disk thread, at this instant. Any thread.
     int getNumQueuedFrames() const noexcept;
 
+    // What became of the audio most recently taken from the queue. Only the disk thread sets it;
+    // the editor shows it. A fault stays until a segment file is started again (tried about once
+    // a second while audio arrives); with no audio arriving it stays as it was last found.
+    enum class Status
+    {
+        off,               // no folder set: background recording is off by choice
+        recording,         // a folder is set and no fault was met
+        diskFull,          // the volume holding the folder has no room
+        folderNotWritable, // the folder cannot be made, or no file can be written in it
+    };
+    Status getStatus() const noexcept { return status.load (std::memory_order_relaxed); }
+
     std::atomic<int> bitDepth { quillon::settings::defaults::bitDepth };
 
     static constexpr int queueCapacity = 0x100000;
@@ -128,6 +140,10 @@ private:
     // openRetryMs after the cause went). Disk thread.
     bool openFailed = false;
     juce::uint32 openFailedAtMs = 0;
+
+    // Why the folder cannot take audio now: a full volume, or anything else.
+    Status failureStatus() const;
+    std::atomic<Status> status { Status::off };
 
     JUCE_DECLARE_NON_COPYABLE (DiskRecorder)
     JUCE_DECLARE_NON_MOVEABLE (DiskRecorder)

@@ -1,5 +1,5 @@
 // The standalone application: the framework's standalone window and settings file, made exactly
-// as the framework's own standalone application makes them, with three additions a desktop program
+// as the framework's own standalone application makes them, with four additions a desktop program
 // needs:
 // - The window fits its display: a stored size that, with the title bar around it, does not fit
 //   the display's work area opens at the largest size of its proportions that does.
@@ -9,6 +9,9 @@
 // - A changed setting (the plug-in's state, the audio setup, the input's mute) reaches the
 //   settings file within a second, on the message thread, so a crash or a killed process loses
 //   none. The plug-in leaves saving to its host.
+// - Whether the audio device has an open input reaches the processor within the same time, so
+//   the editor can say "No audio input" (a plug-in's input is its host's business).
+
 // Before the framework's wrapper headers, which define Component as a macro.
 #include "editor/QuillonEditor.h"
 
@@ -192,6 +195,13 @@ private:
         // "Reset to default state" replaces the editor with one at the default size.
         if (fittedEditor == nullptr && holder->processor->getActiveEditor() != nullptr)
             fitToDisplay (false);
+
+        if (auto* quillon = dynamic_cast<QuillonProcessor*> (holder->processor.get()))
+        {
+            auto* device = holder->deviceManager.getCurrentAudioDevice();
+            const bool hasInput = device != nullptr && device->isOpen() && ! device->getActiveInputChannels().isZero();
+            quillon->noAudioInput.store (! hasInput);
+        }
 
         juce::MemoryBlock state;
         holder->processor->getStateInformation (state);

@@ -98,11 +98,17 @@ TEST (EditorShell, ResizingStoresTheSizeAtOnceAndTheCornerResizerHasTheLimits)
     EXPECT_EQ (editor.getConstrainer()->getMaximumWidth(), 6000);
     EXPECT_EQ (editor.getConstrainer()->getMaximumHeight(), 800);
     EXPECT_TRUE (editor.isResizable());
-    // The corner resizer and the hidden news indicator are the only children.
-    ASSERT_EQ (editor.getNumChildComponents(), 2);
+    // The corner resizer, the hidden news indicator and the hidden recording status are the only
+    // children.
+    ASSERT_EQ (editor.getNumChildComponents(), 3);
+    int resizers = 0;
+    for (auto* child : editor.getChildren())
+        resizers += dynamic_cast<juce::ResizableCornerComponent*> (child) != nullptr ? 1 : 0;
+    EXPECT_EQ (resizers, 1);
     EXPECT_NE (editor.getIndexOfChildComponent (editor.newsDot.get()), -1);
-    EXPECT_NE (dynamic_cast<juce::ResizableCornerComponent*> (editor.getChildComponent (1 - editor.getIndexOfChildComponent (editor.newsDot.get()))), nullptr);
+    EXPECT_NE (editor.getIndexOfChildComponent (editor.recordingStatus.get()), -1);
     EXPECT_FALSE (editor.newsDot->isVisible());
+    EXPECT_FALSE (editor.recordingStatus->isVisible());
 }
 
 TEST (EditorShell, RefreshIntervalFollowsTheStoredFrameRateHeldTo1To60)

@@ -3,6 +3,7 @@
 // that leaves the state as it was, nor of the editor opening or taking on a restored size.
 #include "EditorFixture.h"
 #include "MenuWalk.h"
+#include "support/StateChanges.h"
 
 #include <gtest/gtest.h>
 
@@ -10,25 +11,6 @@
 #include <vector>
 
 using namespace quillon::test;
-
-namespace
-{
-// What the framework's wrappers are told: the VST3 one marks the component dirty, the LV2 one
-// sends the state-changed event.
-struct StateChanges final : juce::AudioProcessorListener
-{
-    explicit StateChanges (juce::AudioProcessor& p) : processor (p) { processor.addListener (this); }
-    ~StateChanges() override { processor.removeListener (this); }
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
-    {
-        if (details.nonParameterStateChanged)
-            ++count;
-    }
-    juce::AudioProcessor& processor;
-    int count = 0;
-};
-} // namespace
 
 TEST (HostNotification, AMenuEntryTellsTheHostWhenItChangedTheState)
 {
@@ -61,7 +43,7 @@ TEST (HostNotification, AMenuEntryTellsTheHostWhenItChangedTheState)
         EditorFixture f (48000.0, 30.0);
         StateChanges changes (f.processor());
         pick (*f.editor, c.path);
-        EXPECT_EQ (changes.count, c.told ? 1 : 0);
+        EXPECT_EQ (changes.count.load(), c.told ? 1 : 0);
     }
 
     // A zoomed view that the duration entry resets is a change, even for the same length.
@@ -69,7 +51,7 @@ TEST (HostNotification, AMenuEntryTellsTheHostWhenItChangedTheState)
     f.editor->zoomAt (0.5, 100.0f);
     StateChanges changes (f.processor());
     pick (*f.editor, { "Duration", "30 sec" });
-    EXPECT_EQ (changes.count, 1);
+    EXPECT_EQ (changes.count.load(), 1);
 }
 
 TEST (HostNotification, AResizeOrAZoomTellsTheHostButOpeningOrARestoredSizeDoesNot)
@@ -78,21 +60,21 @@ TEST (HostNotification, AResizeOrAZoomTellsTheHostButOpeningOrARestoredSizeDoesN
     StateChanges changes (f.processor());
     f.editor.reset();
     f.editor = std::make_unique<QuillonEditor> (f.processor());
-    EXPECT_EQ (changes.count, 0) << "opening";
+    EXPECT_EQ (changes.count.load(), 0) << "opening";
 
     f.processor().uiW = 700;
     f.editor->applySettings();
     EXPECT_EQ (f.editor->getWidth(), 700);
-    EXPECT_EQ (changes.count, 0) << "a restored size";
+    EXPECT_EQ (changes.count.load(), 0) << "a restored size";
 
     f.editor->setSize (800, 150); // the user drags the corner, or the host's window is resized
     EXPECT_EQ (f.processor().uiW.load(), 800);
-    EXPECT_EQ (changes.count, 1) << "a resize";
+    EXPECT_EQ (changes.count.load(), 1) << "a resize";
 
     f.editor->zoomAt (0.8, 100.0f);
-    EXPECT_EQ (changes.count, 2) << "a zoom";
+    EXPECT_EQ (changes.count.load(), 2) << "a zoom";
     f.editor->zoomAt (100.0, 100.0f); // back to the whole loop
-    EXPECT_EQ (changes.count, 3);
+    EXPECT_EQ (changes.count.load(), 3);
     f.editor->zoomAt (1.25, 100.0f);
-    EXPECT_EQ (changes.count, 3) << "a zoom out of the whole loop changes nothing";
+    EXPECT_EQ (changes.count.load(), 3) << "a zoom out of the whole loop changes nothing";
 }

@@ -5,6 +5,7 @@
 #include "support/FakeOpener.h"
 #include "support/MessagePump.h"
 #include "support/ScratchFolders.h"
+#include "support/StateChanges.h"
 
 #include <gtest/gtest.h>
 
@@ -131,9 +132,12 @@ TEST (SettingsMenuWindow, TheFolderChooserSetsTheChosenFolderAndTheSameFolderSta
     ASSERT_TRUE (drained (p));
     ASSERT_EQ (segmentFilesIn (folder).size(), 1);
 
-    // The folder already in use: the recorder still closes its file and starts the next one.
+    // The folder already in use: the recorder still closes its file and starts the next one;
+    // the saved state is as it was, so the host hears of no change.
+    StateChanges changes (p);
     choose (folder, true);
     EXPECT_EQ (p.recorder.getFolder(), folder);
+    EXPECT_EQ (changes.count.load(), 0);
     shown.f.capture (4800, sine (0.5f, 0.5f));
     ASSERT_TRUE (drained (p));
     ASSERT_TRUE (pumpUntil ([&] { return segmentFilesIn (folder).size() == 2; }));
@@ -142,9 +146,11 @@ TEST (SettingsMenuWindow, TheFolderChooserSetsTheChosenFolderAndTheSameFolderSta
     const auto other = makeScratchFolder ("Other");
     choose (other, false);
     EXPECT_EQ (p.recorder.getFolder(), folder);
+    EXPECT_EQ (changes.count.load(), 0);
 
     choose (other, true);
     EXPECT_EQ (p.recorder.getFolder(), other);
+    EXPECT_EQ (changes.count.load(), 1);
 }
 
 TEST (SettingsMenuWindow, ClosingTheEditorWhileItsFolderChooserIsOpenChangesNothing)

@@ -2,27 +2,16 @@
 // the host hears that the state changed (the component handler's setDirty, which the framework's
 // host hands on as a non-parameter state change), so it marks its project as modified.
 #include "HostedPlugin.h"
+#include "support/StateChanges.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <functional>
 
 using namespace quillon::test;
 
 namespace
 {
-struct StateChanges final : juce::AudioProcessorListener
-{
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
-    {
-        if (details.nonParameterStateChanged)
-            ++count;
-    }
-    std::atomic<int> count { 0 };
-};
-
 // Runs the message loop, which also serves the plug-in's window, until `done` or the timeout.
 bool pumpUntil (const std::function<bool()>& done, int timeoutMs)
 {
@@ -69,8 +58,7 @@ TEST (Vst3EditorChanges, AMenuChoiceAndAResizeTellTheHostButOpeningTheEditorDoes
     ASSERT_TRUE (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty()) << "no X display";
     auto plugin = loadBuiltPlugin();
     ASSERT_NE (plugin, nullptr);
-    StateChanges changes;
-    plugin->addListener (&changes);
+    StateChanges changes (*plugin);
     ASSERT_FALSE ((bool) savedSettings (*plugin)["muteOutput"]);
 
     std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
@@ -99,5 +87,4 @@ TEST (Vst3EditorChanges, AMenuChoiceAndAResizeTellTheHostButOpeningTheEditorDoes
     EXPECT_EQ ((int) savedSettings (*plugin)["uiH"], 200);
 
     editor.reset();
-    plugin->removeListener (&changes);
 }

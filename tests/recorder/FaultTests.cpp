@@ -2,6 +2,7 @@
 // folder deleted under the recorder. The queue keeps draining (pushAndDrain would fail otherwise),
 // only the audio the fault itself swallows is lost, no empty files are left, the failing calls
 // are repeated about once a second, and recording resumes by itself within a second of the cure.
+// The recorder's status names the fault while it lasts and is cleared once writing resumes.
 #include "PathCallCounter.h"
 #include "RecorderTestSupport.h"
 #include "support/ScopedTmpfs.h"
@@ -85,6 +86,7 @@ void expectResumedWithinASecond (std::unique_ptr<DiskRecorder> recorder, PacedFe
         return segmentFiles (folder).size() == expectedFiles && feed.next > cure + 48000 * 3 / 2;
     }));
     ASSERT_TRUE (waitUntilDrained (*recorder));
+    EXPECT_EQ (recorder->getStatus(), DiskRecorder::Status::recording);
     recorder.reset();
 
     const auto files = segmentFiles (folder);
@@ -146,6 +148,7 @@ TEST (DiskFaults, AFullDiskKeepsWhatFitsInAConsistentFileAndRecordingResumesWhen
         EXPECT_LE (creations.count(), (int) (elapsedMs / 1000) + 2) << "in " << elapsedMs << " ms";
         EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 1) << "files were left behind";
     }
+    EXPECT_EQ (recorder.getStatus(), DiskRecorder::Status::diskFull);
 
     // Room again, without anything else happening: what is taken from the queue later than a
     // second after that is recorded, without a gap, in a second file.
@@ -220,6 +223,7 @@ TEST_P (UnusableFolderTest, IsTriedAboutOnceASecondAndRecordingResumesWithinASec
     juce::Array<juce::File> written;
     disk.folder.findChildFiles (written, juce::File::findFiles, true, "*.wav");
     EXPECT_TRUE (written.isEmpty());
+    EXPECT_EQ (recorder->getStatus(), DiskRecorder::Status::folderNotWritable);
 
     ASSERT_TRUE (fault.cure (disk, folder));
     expectResumedWithinASecond (std::move (recorder), feed, feed.next, folder, 1);

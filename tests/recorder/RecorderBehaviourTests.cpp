@@ -132,12 +132,16 @@ TEST (Recorder, WithNoFolderConsumesEverythingAndWritesNothing)
     const auto recorded = makeScratchFolder ("was-on");
     {
         DiskRecorder recorder;
+        EXPECT_EQ (recorder.getStatus(), DiskRecorder::Status::off);
         recorder.setFolder (recorded);
         ASSERT_TRUE (pushAndDrain (recorder, 0, 1000));
+        EXPECT_EQ (recorder.getStatus(), DiskRecorder::Status::recording);
         recorder.setFolder ({});
         // Well over the queue's capacity: pushAndDrain fails if the queue stops draining.
         ASSERT_TRUE (pushAndDrain (recorder, 1000, 3 * (juce::int64) DiskRecorder::queueCapacity, 4096));
         EXPECT_EQ (recorder.getFolder(), juce::File());
+        // Off by choice is no fault.
+        EXPECT_EQ (recorder.getStatus(), DiskRecorder::Status::off);
     }
 
     const auto wavs = segmentFiles (recorded);
