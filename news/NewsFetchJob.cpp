@@ -38,7 +38,7 @@ bool nestingWithin (const juce::String& text, int maxDepth)
 } // namespace
 
 NewsFetchJob::NewsFetchJob (const juce::URL& requestToMake, ItemsCallback onItemsToCall)
-    : juce::ThreadPoolJob ("news"), request (requestToMake), onItems (std::move (onItemsToCall))
+    : juce::ThreadPoolJob ("news"), request (requestToMake, { newsConnectTimeoutMs, newsMaxRedirects, (size_t) maxNewsBodyBytes }), onItems (std::move (onItemsToCall))
 {
     addListener (this);
 }

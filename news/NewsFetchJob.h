@@ -1,6 +1,6 @@
 #pragma once
 
-#include "news/NewsRequest.h"
+#include "platform/CancellableGet.h"
 
 #include <juce_core/juce_core.h>
 
@@ -31,7 +31,7 @@ public:
 private:
     void exitSignalSent() override;
 
-    NewsRequest request;
+    quillon::platform::CancellableGet request;
     const ItemsCallback onItems;
 };
 } // namespace orvane

@@ -1,25 +1,21 @@
 // The request through the framework's web stream, whose cancel closes the system's handles: on
-// Windows that ends a blocking call at once. Linux uses NewsRequest_curl.cpp.
-#include "news/NewsRequest.h"
+// Windows that ends a blocking call at once. Other systems use CancellableGet_portable.cpp.
+#include "platform/CancellableGet.h"
 
-#if ! (JUCE_LINUX || JUCE_BSD)
-
-#include "news/NewsService.h"
-
-namespace orvane
+namespace quillon::platform
 {
-struct NewsRequest::Connection
+struct CancellableGet::Connection
 {
     juce::CriticalSection lock;
     bool cancelled = false;
     juce::WebInputStream* stream = nullptr; // while fetch runs
 };
 
-NewsRequest::NewsRequest (const juce::URL& addressToGet) : address (addressToGet), connection (std::make_unique<Connection>()) {}
+CancellableGet::CancellableGet (const juce::URL& addressToGet, Limits limitsToKeep) : address (addressToGet), limits (limitsToKeep), connection (std::make_unique<Connection>()) {}
 
-NewsRequest::~NewsRequest() = default;
+CancellableGet::~CancellableGet() = default;
 
-void NewsRequest::cancel()
+void CancellableGet::cancel()
 {
     const juce::ScopedLock sl (connection->lock);
     connection->cancelled = true;
@@ -27,10 +23,10 @@ void NewsRequest::cancel()
         connection->stream->cancel();
 }
 
-std::optional<juce::MemoryBlock> NewsRequest::fetch()
+std::optional<juce::MemoryBlock> CancellableGet::fetch()
 {
     juce::WebInputStream stream (address, false);
-    stream.withConnectionTimeout (newsConnectTimeoutMs).withNumRedirectsToFollow (newsMaxRedirects);
+    stream.withConnectionTimeout (limits.connectTimeoutMs).withNumRedirectsToFollow (limits.maxRedirects);
     {
         const juce::ScopedLock sl (connection->lock);
         if (connection->cancelled)
@@ -49,7 +45,7 @@ std::optional<juce::MemoryBlock> NewsRequest::fetch()
         char chunk[8192];
         for (int n; ! isCancelled() && (n = stream.read (chunk, (int) sizeof (chunk))) > 0;)
         {
-            if (body->getSize() + (size_t) n > (size_t) maxNewsBodyBytes)
+            if (body->getSize() + (size_t) n > limits.maxBodyBytes)
             {
                 body.reset(); // dropped, and the rest is never read
                 break;
@@ -65,6 +61,4 @@ std::optional<juce::MemoryBlock> NewsRequest::fetch()
     }
     return body;
 }
-} // namespace orvane
-
-#endif
+} // namespace quillon::platform

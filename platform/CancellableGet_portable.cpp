@@ -1,19 +1,15 @@
 // The request through libcurl's multi interface, driven here so that a cancel can wake its wait
 // (curl_multi_wakeup): the framework's curl stream sits in select until the connect time-out
 // whatever its cancel does. libcurl is opened when the first request is made, so the product
-// loads and runs on a system without it (it then has no news).
-#include "news/NewsRequest.h"
-
-#if JUCE_LINUX || JUCE_BSD
-
-#include "news/NewsService.h"
+// loads and runs on a system without it (every request then fails).
+#include "platform/CancellableGet.h"
 
 #include <curl/curl.h>
 #include <dlfcn.h>
 
 #include <mutex>
 
-namespace orvane
+namespace quillon::platform
 {
 namespace
 {
@@ -86,6 +82,7 @@ const Curl& curl()
 
 struct Body
 {
+    const size_t maxBytes;
     juce::MemoryBlock bytes;
     bool tooLarge = false;
 
@@ -93,7 +90,7 @@ struct Body
     {
         auto& body = *static_cast<Body*> (self);
         const auto n = size * count;
-        if (body.bytes.getSize() + n > (size_t) maxNewsBodyBytes)
+        if (body.bytes.getSize() + n > body.maxBytes)
         {
             body.tooLarge = true;
             return 0; // ends the transfer: the rest is never read
@@ -104,7 +101,7 @@ struct Body
 };
 } // namespace
 
-struct NewsRequest::Connection
+struct CancellableGet::Connection
 {
     std::mutex lock;
     bool cancelled = false;
@@ -117,11 +114,11 @@ struct NewsRequest::Connection
     }
 };
 
-NewsRequest::NewsRequest (const juce::URL& addressToGet) : address (addressToGet), connection (std::make_unique<Connection>()) {}
+CancellableGet::CancellableGet (const juce::URL& addressToGet, Limits limitsToKeep) : address (addressToGet), limits (limitsToKeep), connection (std::make_unique<Connection>()) {}
 
-NewsRequest::~NewsRequest() = default;
+CancellableGet::~CancellableGet() = default;
 
-void NewsRequest::cancel()
+void CancellableGet::cancel()
 {
     const std::lock_guard<std::mutex> sl (connection->lock);
     connection->cancelled = true;
@@ -129,7 +126,7 @@ void NewsRequest::cancel()
         curl().multiWakeup (connection->multi);
 }
 
-std::optional<juce::MemoryBlock> NewsRequest::fetch()
+std::optional<juce::MemoryBlock> CancellableGet::fetch()
 {
     const auto& lib = curl();
     if (! lib.usable || connection->isCancelled())
@@ -137,7 +134,7 @@ std::optional<juce::MemoryBlock> NewsRequest::fetch()
 
     CURLM* multi = lib.multiInit();
     CURL* easy = lib.easyInit();
-    Body body;
+    Body body { limits.maxBodyBytes };
     const auto url = address.toString (true);
     bool added = false, published = false;
     if (multi != nullptr && easy != nullptr)
@@ -146,10 +143,10 @@ std::optional<juce::MemoryBlock> NewsRequest::fetch()
         lib.easySetopt (easy, CURLOPT_NOSIGNAL, 1L);
         lib.easySetopt (easy, CURLOPT_USERAGENT, lib.userAgent.toRawUTF8());
         lib.easySetopt (easy, CURLOPT_FOLLOWLOCATION, 1L);
-        lib.easySetopt (easy, CURLOPT_MAXREDIRS, (long) newsMaxRedirects);
-        lib.easySetopt (easy, CURLOPT_CONNECTTIMEOUT_MS, (long) newsConnectTimeoutMs);
+        lib.easySetopt (easy, CURLOPT_MAXREDIRS, (long) limits.maxRedirects);
+        lib.easySetopt (easy, CURLOPT_CONNECTTIMEOUT_MS, (long) limits.connectTimeoutMs);
         lib.easySetopt (easy, CURLOPT_LOW_SPEED_LIMIT, slowestBytesPerSecond);
-        lib.easySetopt (easy, CURLOPT_LOW_SPEED_TIME, (long) (newsConnectTimeoutMs + 999) / 1000);
+        lib.easySetopt (easy, CURLOPT_LOW_SPEED_TIME, (long) (limits.connectTimeoutMs + 999) / 1000);
         lib.easySetopt (easy, CURLOPT_WRITEFUNCTION, &Body::write);
         lib.easySetopt (easy, CURLOPT_WRITEDATA, &body);
         // Removing the request then leaves a lookup still running to the resolver thread instead
@@ -200,6 +197,4 @@ std::optional<juce::MemoryBlock> NewsRequest::fetch()
         return {};
     return std::move (body.bytes);
 }
-} // namespace orvane
-
-#endif
+} // namespace quillon::platform
