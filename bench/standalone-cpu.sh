@@ -25,27 +25,9 @@ fi
 app=${QUILLON_STANDALONE:-$root/$build/Quillon_artefacts/Release/Standalone/Quillon}
 baseline=$root/$build/bench/bench_minimal_repaint_app
 [ -x "$app" ] && [ -x "$baseline" ] || { echo "build Quillon_Standalone and bench_minimal_repaint_app first" >&2; exit 1; }
-work=$(mktemp -d /tmp/quillon-cpu-XXXXXX)
-pids=()
-cleanup() {
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-        kill "${pids[i]}" 2>/dev/null || true
-        wait "${pids[i]}" 2>/dev/null || true
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-export JACK_DEFAULT_SERVER="quillon-cpu-$$"
-export JACK_NO_AUDIO_RESERVATION=1
-jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
-jack_lsp >/dev/null 2>&1 || { cat "$work/jackd.log" >&2; echo "jackd did not start" >&2; exit 1; }
-
-cc -O2 -o "$work/signal" scripts/screenshot-signal.c -ljack -lm
-"$work/signal" &
-pids+=($!)
+work_prefix=quillon-cpu
+source scripts/standalone-session.sh
+start_signal
 
 ticks=$(getconf CLK_TCK)
 # Clock ticks of user and system time the process has used (fields 14 and 15 of its stat line).
@@ -54,36 +36,7 @@ cpu_ticks() { awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$1/stat"; }
 # A scratch home whose settings file holds the JACK device with its input live and a saved state
 # with the frame rate, the loop length and the view (every other setting takes its default).
 make_home() {
-    local home=$1 fps=$2 duration=$3 view=$4
-    mkdir -p "$home/.config"
-    python3 - "$fps" "$duration" "$view" >"$home/.config/Quillon.settings" <<'PY'
-import struct, sys
-fps, duration, view = int(sys.argv[1]), float(sys.argv[2]), int(sys.argv[3])
-def compressed(v):
-    n, b = abs(v), []
-    while n:
-        b.append(n & 255)
-        n >>= 8
-    return bytes([len(b) | (0x80 if v < 0 else 0)] + b)
-def prop(name, payload):
-    return name.encode() + b"\0" + compressed(len(payload)) + payload
-props = [prop("fps", b"\x01" + struct.pack("<i", fps)),
-         prop("duration", b"\x04" + struct.pack("<d", duration)),
-         prop("visualMode", b"\x01" + struct.pack("<i", view))]
-blob = b"Quillon\0" + compressed(len(props)) + b"".join(props) + compressed(0)
-table = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
-bits = int.from_bytes(blob, "little")
-encoded = "%d." % len(blob) + "".join(table[(bits >> (6 * i)) & 63] for i in range((len(blob) * 8 + 5) // 6))
-print('<?xml version="1.0" encoding="UTF-8"?>')
-print('<PROPERTIES>')
-print('  <VALUE name="audioSetup">')
-print('    <DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" audioInputDeviceName="system"'
-      ' audioDeviceRate="48000.0" audioDeviceBufferSize="256" audioDeviceInChans="11" audioDeviceOutChans="11"/>')
-print('  </VALUE>')
-print('  <VALUE name="shouldMuteInput" val="0"/>')
-print('  <VALUE name="filterState" val="%s"/>' % encoded)
-print('</PROPERTIES>')
-PY
+    write_settings "$1" "fps=int:$2" "duration=double:$3" "visualMode=int:$4"
 }
 
 # Every case runs at the same time, each standalone with a home of its own, beside one baseline
