@@ -30,7 +30,7 @@ public:
     // Places the dot or the open card in the parent's top-left corner.
     void updateBounds();
 
-    // The dot and the card in a parent of the given size.
+    // The dot (always in the same place), and the card in a parent of the given size.
     static juce::Rectangle<int> dotBounds();
     static juce::Rectangle<int> cardBounds (int parentWidth, int parentHeight);
 

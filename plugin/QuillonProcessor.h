@@ -128,6 +128,7 @@ public:
     // it, so a damaged project cannot make the host allocate without end, and the frame count
     // stays far below 2^31 at every supported rate.
     static constexpr double maxLoopSeconds = 900.0;
+    static constexpr int maxLoopFrames = (int) maxLoopSeconds * 384000;
 
     // Frames per entry of the peak overview.
     static constexpr int peakBlockFrames = 256;
@@ -135,7 +136,6 @@ public:
     // Counts the rebuilds of the loop, so a reader that spans several lock sections can tell
     // whether it still looks at the loop it started with. Read and written under loopStorageLock.
     juce::uint32 loopBuild = 0;
-    static constexpr int maxLoopFrames = 900 * 384000;
 
 private:
     friend class quillon::LoopAccess;

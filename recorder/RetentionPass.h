@@ -17,9 +17,10 @@ bool isOwnSegmentName (const juce::String& name);
 std::optional<juce::int64> retentionCutoff (juce::int64 nowMs, double keepMinutes);
 
 // Deletes the files directly inside `folder` whose names match "Quillon*.wav" (letter case
-// counts where file names are case-sensitive) and start with "Quillon" exactly, and whose last modification is older than the keep time. `openSegment` (the
-// file being written, if any) is spared: on systems that let an open file be deleted it would
-// otherwise vanish while it is recorded into.
+// counts where file names are case-sensitive) and start with "Quillon" exactly, and whose last
+// modification is older than the keep time. `openSegment` (the file being written, if any) is
+// spared: on systems that let an open file be deleted it would otherwise vanish while it is
+// recorded into.
 void pruneSegmentFiles (const juce::File& folder, double keepMinutes, juce::int64 nowMs,
                         const juce::File& openSegment);
 } // namespace quillon

@@ -3,6 +3,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --preset release >/dev/null
 cmake --build build/release --parallel "$(nproc)" --target Quillon_Standalone
 exec build/release/Quillon_artefacts/Release/Standalone/Quillon "$@"

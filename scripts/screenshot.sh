@@ -13,7 +13,7 @@ root=$(pwd)
 
 if [ -z "${QUILLON_SCREENSHOT_STAGE:-}" ]; then
     ./scripts/install-deps.sh
-    cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --preset release >/dev/null
     cmake --build build/release --parallel 4 --target Quillon_Standalone
     export QUILLON_SCREENSHOT_STAGE=1
     unset DISPLAY # always a private server: the pictures never show the user's desktop
