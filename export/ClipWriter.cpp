@@ -1,7 +1,7 @@
 #include "export/ClipWriter.h"
 
-#include "export/WavPacking.h"
 #include "plugin/LoopReader.h"
+#include "wav/WavPacking.h"
 
 #include <array>
 #include <future>
