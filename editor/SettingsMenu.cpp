@@ -10,9 +10,10 @@
 
 #include <functional>
 
+namespace quillon
+{
 namespace
 {
-namespace settings = quillon::settings;
 using Editor = QuillonEditor;
 
 // An action that runs only while the editor is still open. The menu, and the folder chooser after
@@ -196,3 +197,4 @@ void QuillonEditor::showSettingsMenu()
     // none at all once this editor is gone.
     buildSettingsMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withMousePosition().withDeletionCheck (*this));
 }
+} // namespace quillon

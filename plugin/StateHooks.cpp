@@ -7,6 +7,8 @@
 #include <limits>
 #include <string_view>
 
+namespace quillon
+{
 using quillon::settingAsDouble;
 
 namespace
@@ -99,3 +101,4 @@ void QuillonProcessor::changeSettings (const std::function<void()>& change)
     if (after != before)
         updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));
 }
+} // namespace quillon
