@@ -1,7 +1,7 @@
 #include "export/ClipWriter.h"
 
 #include "export/FrameSource.h"
-#include "export/WavPacking.h"
+#include "wav/WavPacking.h"
 
 #include <array>
 #include <future>

@@ -1,8 +1,8 @@
 // Segment files as they land on disk: read back with the framework's reader and with sox.
 #include "RecorderTestSupport.h"
-#include "recorder/SegmentNaming.h"
 #include "support/TestSignals.h"
 #include "support/WavReference.h"
+#include "wav/WavNaming.h"
 
 #include <atomic>
 #include <latch>
@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+using namespace quillon;
 using namespace quillon::test;
 
 namespace
