@@ -1,5 +1,6 @@
 // The window around the strip: its size, refresh timer, OpenGL switch and preview release.
 #include "EditorFixture.h"
+#include "support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -199,6 +200,8 @@ TEST (EditorShell, ATickAfterAltIsReleasedEndsThePreview)
 
 TEST (EditorShell, TheProcessorCreatesThisEditor)
 {
+    // With the maker's news, which it asks for at once: here through a closed port.
+    const ScopedEnvironment offline ("all_proxy", closedLocalService.toString (false).toRawUTF8());
     QuillonProcessor processor;
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
     EXPECT_NE (dynamic_cast<QuillonEditor*> (editor.get()), nullptr);
