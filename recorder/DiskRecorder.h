@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/SegmentLocks.h"
+#include "recorder/SegmentObserver.h"
 #include "plugin/Settings.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -43,6 +44,10 @@ public:
     // A rate a WAV file cannot state (below 1 Hz, not finite, beyond 32 bits) is ignored; a
     // different one starts a new file.
     void setSampleRate (double newRate);
+
+    // Who is told what goes into the segment files (see SegmentObserver), or nobody. Set it before
+    // audio flows; the observer must outlive the recorder's thread (or be unset first).
+    void setObserver (quillon::SegmentObserver* newObserver) noexcept { observer.store (newObserver); }
 
     // Frames waiting for the disk thread, at this instant. Any thread.
     int getNumQueuedFrames() const noexcept;
@@ -144,6 +149,7 @@ private:
     // Why the folder cannot take audio now: a full volume, or anything else.
     Status failureStatus() const;
     std::atomic<Status> status { Status::off };
+    std::atomic<quillon::SegmentObserver*> observer { nullptr };
 
     JUCE_DECLARE_NON_COPYABLE (DiskRecorder)
     JUCE_DECLARE_NON_MOVEABLE (DiskRecorder)
