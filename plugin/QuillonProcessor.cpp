@@ -3,6 +3,8 @@
 #include "platform/UserFolders.h"
 #include "plugin/Settings.h"
 
+namespace quillon
+{
 QuillonProcessor::QuillonProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
@@ -113,3 +115,4 @@ bool QuillonProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
         return false;
     return layouts.getMainInputChannelSet() == output;
 }
+} // namespace quillon

@@ -1,6 +1,6 @@
 // Reading a run's frames across its segment files, and what a vanished or cut file does to it.
 #include "HistoryFixture.h"
-#include "export/WavPacking.h"
+#include "wav/WavPacking.h"
 #include "history/FolderScan.h"
 #include "history/RunReader.h"
 #include "history/SampleDecoding.h"
