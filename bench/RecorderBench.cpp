@@ -12,6 +12,8 @@
 #include <cmath>
 #include <thread>
 
+using namespace quillon;
+
 namespace
 {
 using Clock = std::chrono::steady_clock;

@@ -10,6 +10,8 @@
 #include <array>
 #include <functional>
 
+namespace quillon
+{
 namespace
 {
 namespace choices = quillon::settings::choices;
@@ -227,3 +229,4 @@ void QuillonEditor::showSettingsMenu()
     // none at all once this editor is gone.
     buildSettingsMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withMousePosition().withDeletionCheck (*this));
 }
+} // namespace quillon

@@ -5,6 +5,8 @@
 #include "wav/WavNaming.h"
 #include "wav/WavPacking.h"
 
+namespace quillon
+{
 namespace
 {
 constexpr int streamBufferBytes = 32768;
@@ -368,3 +370,4 @@ void DiskRecorder::run()
     {
     }
 }
+} // namespace quillon

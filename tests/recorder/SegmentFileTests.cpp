@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+using namespace quillon;
 using namespace quillon::test;
 
 namespace
