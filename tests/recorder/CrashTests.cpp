@@ -104,8 +104,9 @@ TEST (Crash, TheNextRecorderMendsWhatKilledRecordersLeftAndNotWhatALiveOneWrites
     juce::ChildProcess live;
     ASSERT_TRUE (startChild (live, folder, { "24", "1", "idle" }));
     ASSERT_GE (waitUntilPushed (live, 48000), 48000);
-    const auto liveFile = newestSegment (folder);
-    ASSERT_TRUE (waitFor ([&] { return framesStated (liveFile) == 48000; }));
+    // The second was only queued: its disk thread may not have opened the file yet.
+    juce::File liveFile;
+    ASSERT_TRUE (waitFor ([&] { return framesStated (liveFile = newestSegment (folder)) == 48000; }));
     stateNoAudioInPlace (liveFile, 48000.0, 24);
     ASSERT_EQ (framesStated (liveFile), 0);
 
