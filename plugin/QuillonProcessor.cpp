@@ -3,6 +3,9 @@
 #include "news/NewsService.h"
 #include "platform/UserFolders.h"
 #include "plugin/Settings.h"
+#include "wav/ProductName.h"
+
+#include <string_view>
 
 namespace quillon
 {
@@ -26,7 +29,10 @@ QuillonProcessor::~QuillonProcessor()
     messageThreadLink->processor = nullptr;
 }
 
-const juce::String QuillonProcessor::getName() const { return "Quillon"; }
+// The files and folders carry the name the build gives the product.
+static_assert (std::string_view (JucePlugin_Name) == productName);
+
+const juce::String QuillonProcessor::getName() const { return productName; }
 
 void QuillonProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
