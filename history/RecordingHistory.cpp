@@ -7,6 +7,7 @@
 #include "recorder/DiskRecorder.h"
 
 #include <map>
+#include <unordered_map>
 #include <mutex>
 
 namespace quillon
@@ -31,6 +32,11 @@ struct RecordingHistory::Worker : public juce::Thread
         published = std::make_shared<HistoryTimeline>();
     }
 
+    struct NameHash
+    {
+        size_t operator() (const juce::String& s) const noexcept { return (size_t) s.hashCode64(); }
+    };
+
     // What is known of one listed file, kept between scans.
     struct Known
     {
@@ -39,6 +45,7 @@ struct RecordingHistory::Worker : public juce::Thread
         std::shared_ptr<SegmentPeaks> peaks;
         bool cached = false;
     };
+    using KnownFiles = std::unordered_map<juce::String, Known, NameHash>;
 
     void run() override
     {
@@ -50,6 +57,7 @@ struct RecordingHistory::Worker : public juce::Thread
                 scanRequested = false;
                 scan();
                 lastScanMs = juce::Time::getMillisecondCounter();
+                loadFineLevels();
                 if (watched)
                     buildMissingPeaks();
             }
@@ -78,17 +86,41 @@ struct RecordingHistory::Worker : public juce::Thread
         known.clear();
         cache = std::make_unique<PeakCache> (cacheFolder, folder);
         cacheNeedsRewrite = false;
-        for (auto& [name, placed] : cache->load())
+        pendingFine = cache->load();
+        for (const auto& entry : pendingFine)
         {
+            const auto& placed = entry.placed;
             Known k;
             k.bytes = placed.segment.fileBytes;
             k.modifiedMs = placed.segment.modifiedMs;
             k.peaks = std::const_pointer_cast<SegmentPeaks> (placed.segment.peaks);
             k.cached = true;
-            k.placed = std::move (placed);
-            known.emplace (name, std::move (k));
+            k.placed = placed;
+            known.insert_or_assign (placed.segment.file.getFileName(), std::move (k));
         }
         cacheNeedsRewrite = cache->recordsLoaded() > cacheRecordsPerFile * (int) known.size() + 16;
+    }
+
+    // The finest level of what the index held, after the first snapshot went out: a view of the
+    // whole timeline needs only the coarse ones. A file whose level cannot be read is read again.
+    void loadFineLevels()
+    {
+        if (pendingFine.empty())
+            return;
+        std::vector<PeakCache::Entry> current;
+        for (auto& entry : pendingFine)
+        {
+            const auto k = known.find (entry.placed.segment.file.getFileName());
+            if (k != known.end() && k->second.peaks == entry.placed.segment.peaks)
+                current.push_back (std::move (entry));
+        }
+        pendingFine.clear();
+        const auto loaded = cache->loadFine (current);
+        for (size_t i = 0; i < current.size(); ++i)
+            if (! loaded[i])
+                if (const auto k = known.find (current[i].placed.segment.file.getFileName()); k != known.end())
+                    k->second.bytes = -1;
+        owner.changes.fetch_add (1, std::memory_order_release);
     }
 
     // The peaks a segment the recorder wrote got while it was written, when they cover the file.
@@ -113,7 +145,7 @@ struct RecordingHistory::Worker : public juce::Thread
     void scan()
     {
         useFolder (folderSource());
-        std::map<juce::String, Known> seen;
+        KnownFiles seen;
         std::vector<PlacedSegment> placed;
         juce::File open;
         int skipped = 0;
@@ -297,7 +329,8 @@ struct RecordingHistory::Worker : public juce::Thread
     juce::File currentFolder;
     std::unique_ptr<PeakCache> cache;
     bool cacheNeedsRewrite = false;
-    std::map<juce::String, Known> known;
+    KnownFiles known;
+    std::vector<PeakCache::Entry> pendingFine;
     juce::uint32 lastScanMs = 0, lastPublishMs = 0, lastCacheMs = 0;
     int filesRead = 0;
 
