@@ -12,45 +12,49 @@ namespace
 // Bytes per read: large enough that the system calls cost nothing.
 constexpr int bytesPerRead = 1 << 20;
 
-// The sample at p as a signed integer of `bits` bits. Reads four bytes from p: the buffer holds
-// three more bytes than the samples in it.
+// The sample at p in the top bits of a 32-bit integer. Reads four bytes from p: the buffer holds
+// more bytes than the samples in it.
 template <int bits>
-inline juce::int32 intAt (const char* p) noexcept
+inline juce::int32 topAligned (const char* p) noexcept
 {
-    if constexpr (bits == 16)
-    {
-        juce::int16 v;
-        std::memcpy (&v, p, 2);
-        return v;
-    }
-    else
-    {
-        juce::uint32 u;
-        std::memcpy (&u, p, 4);
-        return bits == 24 ? (juce::int32) (u << 8) >> 8 : (juce::int32) u;
-    }
+    juce::uint32 u;
+    std::memcpy (&u, p, 4);
+    return (juce::int32) (u << (32 - bits));
 }
 
 // Min and max of each channel of n interleaved frames, in full scale 1, straight from the file's
-// integers (the decoded floats' extent, without decoding every sample).
-template <int bits>
+// integers (the decoded floats' extent, without decoding every sample). The integers are compared
+// as the top bits of a 32-bit word, which keeps their order. `fixedChannels` > 0 makes the frame
+// layout known to the compiler (the recorder's stereo files); 0 takes `channels`.
+template <int bits, int fixedChannels>
 void intExtent (const char* frames, int n, int channels, float* mins, float* maxs) noexcept
 {
     constexpr int bytes = bits / 8;
-    constexpr float scale = 1.0f / (float) (1LL << (bits - 1));
-    for (int c = 0; c < channels; ++c)
+    constexpr float scale = 1.0f / 2147483648.0f;
+    const int numChannels = fixedChannels > 0 ? fixedChannels : channels;
+    const int stride = numChannels * bytes;
+    for (int c = 0; c < numChannels; c += 2)
     {
-        juce::int32 lo = std::numeric_limits<juce::int32>::max(), hi = std::numeric_limits<juce::int32>::min();
+        const bool pair = c + 1 < numChannels;
+        juce::int32 lo0 = std::numeric_limits<juce::int32>::max(), hi0 = std::numeric_limits<juce::int32>::min();
+        juce::int32 lo1 = lo0, hi1 = hi0;
         const char* p = frames + c * bytes;
-        const int stride = channels * bytes;
         for (int i = 0; i < n; ++i, p += stride)
         {
-            const auto v = intAt<bits> (p);
-            lo = v < lo ? v : lo;
-            hi = v > hi ? v : hi;
+            const auto a = topAligned<bits> (p);
+            const auto b = topAligned<bits> (p + bytes); // the next channel (or, for the last, unused)
+            lo0 = a < lo0 ? a : lo0;
+            hi0 = a > hi0 ? a : hi0;
+            lo1 = b < lo1 ? b : lo1;
+            hi1 = b > hi1 ? b : hi1;
         }
-        mins[c] = (float) lo * scale;
-        maxs[c] = (float) hi * scale;
+        mins[c] = (float) lo0 * scale;
+        maxs[c] = (float) hi0 * scale;
+        if (pair)
+        {
+            mins[c + 1] = (float) lo1 * scale;
+            maxs[c + 1] = (float) hi1 * scale;
+        }
     }
 }
 
@@ -78,11 +82,11 @@ void extentOf (const HistorySegment& segment, const char* frames, int n, int cha
     if (segment.isFloat)
         floatExtent (frames, n, channels, mins, maxs);
     else if (segment.bitsPerSample == 16)
-        intExtent<16> (frames, n, channels, mins, maxs);
+        channels == 2 ? intExtent<16, 2> (frames, n, 2, mins, maxs) : intExtent<16, 0> (frames, n, channels, mins, maxs);
     else if (segment.bitsPerSample == 24)
-        intExtent<24> (frames, n, channels, mins, maxs);
+        channels == 2 ? intExtent<24, 2> (frames, n, 2, mins, maxs) : intExtent<24, 0> (frames, n, channels, mins, maxs);
     else
-        intExtent<32> (frames, n, channels, mins, maxs);
+        intExtent<32, 0> (frames, n, channels, mins, maxs);
 }
 } // namespace
 
@@ -99,7 +103,7 @@ bool buildPeaksFromFile (const HistorySegment& segment, int numChannels, Segment
     }
 
     const int framesPerRead = juce::jmax (1, bytesPerRead / frameBytes);
-    std::vector<char> bytes ((size_t) framesPerRead * (size_t) frameBytes + 4);
+    std::vector<char> bytes ((size_t) framesPerRead * (size_t) frameBytes + 8);
     float mins[SegmentPeaks::maxChannels], maxs[SegmentPeaks::maxChannels];
     for (juce::int64 done = 0; done < segment.frames;)
     {

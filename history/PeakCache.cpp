@@ -121,7 +121,7 @@ bool PeakCache::readHeader (juce::InputStream& in, bool index, juce::int64& pair
 {
     juce::String path;
     const bool ours = in.readInt() == (index ? indexMagic : fineMagic) && in.readInt() == version
-                   && in.readInt() == byteOrderMark;
+        && in.readInt() == byteOrderMark;
     if (! ours)
         return false;
     pairId = in.readInt64();

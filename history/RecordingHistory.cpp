@@ -7,8 +7,8 @@
 #include "recorder/DiskRecorder.h"
 
 #include <map>
-#include <unordered_map>
 #include <mutex>
+#include <unordered_map>
 
 namespace quillon
 {
@@ -99,6 +99,23 @@ struct RecordingHistory::Worker : public juce::Thread
             known.insert_or_assign (placed.segment.file.getFileName(), std::move (k));
         }
         cacheNeedsRewrite = cache->recordsLoaded() > cacheRecordsPerFile * (int) known.size() + 16;
+
+        // What the folder held last time goes out at once; the listing that follows confirms it
+        // (a file gone since leaves with it, and reading one meanwhile fails cleanly).
+        if (! known.empty())
+        {
+            std::vector<PlacedSegment> placed;
+            placed.reserve (known.size());
+            for (const auto& [name, k] : known)
+            {
+                placed.push_back (*k.placed);
+                placed.back().segment.peaks = k.peaks;
+            }
+            auto timeline = std::make_shared<HistoryTimeline>();
+            timeline->folder = currentFolder;
+            timeline->runs = joinIntoRuns (std::move (placed));
+            publish (std::move (timeline));
+        }
     }
 
     // The finest level of what the index held, after the first snapshot went out: a view of the
