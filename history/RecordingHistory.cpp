@@ -76,6 +76,8 @@ struct RecordingHistory::Worker : public juce::Thread
             else if (! scanRequested.load())
                 wait (-1);
         }
+        // What was built before the history went is kept for next time.
+        storeInCache();
     }
 
     void useFolder (const juce::File& folder)
@@ -242,7 +244,7 @@ struct RecordingHistory::Worker : public juce::Thread
     void publish (std::shared_ptr<HistoryTimeline> timeline)
     {
         timeline->overviewProgress = progressOf (*timeline);
-        timeline->filesRead = filesRead;
+        timeline->filesRead = filesRead.load();
         {
             const std::lock_guard lock (publishLock);
             timeline->generation = ++generation;
@@ -266,34 +268,66 @@ struct RecordingHistory::Worker : public juce::Thread
 
     bool shouldStopBuilding() const { return threadShouldExit() || scanRequested.load() || watchers.load() == 0; }
 
-    // Reads the files whose peaks are missing, newest first, until a scan is due.
+    // Reads the files whose peaks are missing, newest first, until a scan is due: on this thread
+    // and on a helper, which takes every other file, so reading and measuring overlap.
     void buildMissingPeaks()
     {
         const auto timeline = latest();
+        std::vector<std::pair<const HistorySegment*, int>> jobs; // segment, channels
         for (auto run = timeline->runs.rbegin(); run != timeline->runs.rend(); ++run)
             for (auto segment = run->segments.rbegin(); segment != run->segments.rend(); ++segment)
             {
                 const bool growing = run->live && &*segment == &run->segments.back();
-                if (growing || segment->peaks == nullptr || segment->peaks->isFinished())
-                    continue;
-                if (shouldStopBuilding()
-                    || juce::Time::getMillisecondCounter() - lastScanMs > (juce::uint32) rescanMs)
-                    return finishBuildPass();
-                auto peaks = std::const_pointer_cast<SegmentPeaks> (segment->peaks);
-                ++filesRead;
-                if (buildPeaksFromFile (*segment, run->numChannels, *peaks, [this] { return shouldStopBuilding(); }))
-                    owner.changes.fetch_add (1, std::memory_order_release);
-                if (juce::Time::getMillisecondCounter() - lastPublishMs >= progressPublishMs)
-                    republishProgress();
-                if (juce::Time::getMillisecondCounter() - lastCacheMs >= cacheAppendMs)
-                    storeInCache();
+                if (! growing && segment->peaks != nullptr && ! segment->peaks->isFinished())
+                    jobs.emplace_back (&*segment, run->numChannels);
             }
+
+        std::atomic<size_t> next { 0 };
+        // One file after another until none is left or a scan is due; false when none was taken.
+        const auto buildNext = [&] {
+            const auto i = next.fetch_add (1);
+            if (i >= jobs.size() || shouldStopBuilding()
+                || juce::Time::getMillisecondCounter() - lastScanMs > (juce::uint32) rescanMs)
+                return false;
+            auto peaks = std::const_pointer_cast<SegmentPeaks> (jobs[i].first->peaks);
+            filesRead.fetch_add (1);
+            if (buildPeaksFromFile (*jobs[i].first, jobs[i].second, *peaks, [this] { return shouldStopBuilding(); }))
+                owner.changes.fetch_add (1, std::memory_order_release);
+            return true;
+        };
+
+        std::unique_ptr<Helper> helper;
+        if (jobs.size() > 1)
+        {
+            helper = std::make_unique<Helper> ([&] {
+                while (buildNext())
+                {
+                }
+            });
+            helper->startThread (juce::Thread::Priority::low);
+        }
+        while (buildNext())
+        {
+            if (juce::Time::getMillisecondCounter() - lastPublishMs >= progressPublishMs)
+                republishProgress();
+            if (juce::Time::getMillisecondCounter() - lastCacheMs >= cacheAppendMs)
+                storeInCache();
+        }
+        if (helper != nullptr)
+            helper->waitForThreadToExit (-1);
         finishBuildPass();
     }
 
+    struct Helper : public juce::Thread
+    {
+        explicit Helper (std::function<void()> w) : juce::Thread ("Quillon peaks"), work (std::move (w)) {}
+        void run() override { work(); }
+        std::function<void()> work;
+    };
+
     void finishBuildPass()
     {
-        if (progressOf (*latest()) != latest()->overviewProgress || filesRead != latest()->filesRead)
+        if (progressOf (*latest()) != latest()->overviewProgress || filesRead.load() != latest()->filesRead)
             republishProgress();
     }
 
@@ -315,14 +349,20 @@ struct RecordingHistory::Worker : public juce::Thread
         if (cache == nullptr)
             return;
         std::vector<PlacedSegment> fresh, all;
+        std::vector<Known*> storing;
         for (auto& [name, k] : known)
         {
-            if (! k.placed || k.peaks == nullptr || ! k.peaks->isFinished() || isLiveFile (name))
+            // Whole peaks only: not a file that shrank while it was read, nor the open one.
+            if (! k.placed || k.peaks == nullptr || ! k.peaks->isFinished()
+                || k.peaks->framesKnown() != k.placed->segment.frames || isLiveFile (name))
                 continue;
             auto p = *k.placed;
             p.segment.peaks = k.peaks;
             if (! k.cached)
+            {
                 fresh.push_back (p);
+                storing.push_back (&k);
+            }
             if (cacheNeedsRewrite)
                 all.push_back (std::move (p));
         }
@@ -330,9 +370,9 @@ struct RecordingHistory::Worker : public juce::Thread
         if (! stored)
             return;
         cacheNeedsRewrite = false;
-        for (auto& [name, k] : known)
-            if (k.placed && k.peaks != nullptr && k.peaks->isFinished() && ! isLiveFile (name))
-                k.cached = true;
+        // Just what went in: the helper may have finished more meanwhile.
+        for (auto* k : storing)
+            k->cached = true;
     }
 
     RecordingHistory& owner;
@@ -349,7 +389,7 @@ struct RecordingHistory::Worker : public juce::Thread
     KnownFiles known;
     std::vector<PeakCache::Entry> pendingFine;
     juce::uint32 lastScanMs = 0, lastPublishMs = 0, lastCacheMs = 0;
-    int filesRead = 0;
+    std::atomic<int> filesRead { 0 };
 
     mutable std::mutex publishLock;
     std::shared_ptr<const HistoryTimeline> published;

@@ -141,8 +141,8 @@ TEST (RecordingHistory, TheCacheMeansOpeningAgainReadsNothingNew)
         EXPECT_EQ (built->skippedFiles, 1);
         ASSERT_EQ (built->runs.size(), 2u);
         overviewColumns (built->runs[0], 0, 0, built->runs[0].frames, 16, firstMins.data(), firstMaxs.data());
-        ASSERT_TRUE (waitFor ([&] { return cache.getNumberOfChildFiles (juce::File::findFiles) == 2; }));
     }
+    EXPECT_EQ (cache.getNumberOfChildFiles (juce::File::findFiles), 2); // the index and the finest level
     EXPECT_EQ (fingerprint (folder), untouched); // the cache is not in the recording folder
 
     {
