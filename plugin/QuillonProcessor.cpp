@@ -1,5 +1,6 @@
 #include "plugin/QuillonProcessor.h"
 #include "editor/QuillonEditor.h"
+#include "news/NewsService.h"
 #include "platform/UserFolders.h"
 #include "plugin/Settings.h"
 
@@ -96,7 +97,7 @@ bool QuillonProcessor::producesMidi() const { return false; }
 
 juce::AudioProcessorEditor* QuillonProcessor::createEditor()
 {
-    return new QuillonEditor (*this);
+    return new QuillonEditor (*this, juce::URL (newsServiceRoot));
 }
 
 bool QuillonProcessor::hasEditor() const { return true; }
