@@ -177,6 +177,8 @@ void HistoryOpenCached (benchmark::State& state)
         processor.processBlock (block, midi);
     juce::Image image (juce::Image::ARGB, columns, 120, true, juce::SoftwareImageType());
 
+    // The first editor of a process sets up fonts and caches that every later one finds made.
+    loopFirstFrame (processor, image);
     double historyTime = 0.0, loopTime = 0.0;
     int filesRead = 0;
     for (auto _ : state)

@@ -21,8 +21,11 @@ void gather (const SegmentPeaks& peaks, int level, int channel, juce::int64 lo, 
 {
     if (lo >= hi)
         return;
-    const juce::int64 size = SegmentPeaks::bucketFrames (level);
     const int known = peaks.bucketsKnown (level);
+    // Peaks from the cache whose finest level is still being loaded: the next coarser one.
+    if (known == 0 && peaks.isFinished() && level + 1 < SegmentPeaks::numLevels)
+        return gather (peaks, level + 1, channel, lo, hi, extent);
+    const juce::int64 size = SegmentPeaks::bucketFrames (level);
     const juce::int64 knownEnd = peaks.isFinished() ? hi : (juce::int64) known * size;
     const auto firstBucket = lo / size;
     const auto endBucket = juce::jmin ((juce::int64) known, (juce::jmin (hi, knownEnd) + size - 1) / size);

@@ -5,8 +5,9 @@ namespace quillon
 {
 namespace
 {
-constexpr int magic = 0x4b504851; // "QHPK"
-constexpr int version = 1;
+constexpr int indexMagic = 0x49504851; // "QHPI"
+constexpr int fineMagic = 0x46504851;  // "QHPF"
+constexpr int version = 2;
 // The peaks are stored in this machine's byte order: a cache from another kind is ignored.
 constexpr int byteOrderMark = 0x01020304;
 // No record of ours comes near this; a larger length is a damaged file.
@@ -20,17 +21,18 @@ void writeText (juce::OutputStream& out, const juce::String& text)
     out.write (utf8.getAddress(), (size_t) bytes);
 }
 
-bool readText (juce::MemoryInputStream& in, juce::String& text)
+bool readText (juce::InputStream& in, juce::String& text)
 {
     const auto bytes = in.readInt();
     if (bytes < 0 || bytes > in.getNumBytesRemaining())
         return false;
-    text = juce::String::fromUTF8 (static_cast<const char*> (in.getData()) + in.getPosition(), bytes);
-    in.skipNextBytes (bytes);
+    juce::MemoryBlock utf8;
+    in.readIntoMemoryBlock (utf8, bytes);
+    text = juce::String::fromUTF8 (static_cast<const char*> (utf8.getData()), (int) utf8.getSize());
     return true;
 }
 
-juce::MemoryBlock recordOf (const PlacedSegment& placed)
+juce::MemoryBlock indexRecordOf (const PlacedSegment& placed, juce::int64 fineOffset, int fineBytes)
 {
     const auto& s = placed.segment;
     juce::MemoryOutputStream out;
@@ -47,16 +49,19 @@ juce::MemoryBlock recordOf (const PlacedSegment& placed)
     out.writeDouble (placed.startMs);
     writeText (out, placed.originatorReference);
     out.writeInt64 (placed.timeReference);
-    const auto peaks = s.peaks->serialise();
-    out.writeInt ((int) peaks.getSize());
-    out << peaks;
+    out.writeInt64 (fineOffset);
+    out.writeInt (fineBytes);
+    const auto coarse = s.peaks->serialise (1);
+    out.writeInt ((int) coarse.getSize());
+    out << coarse;
     return out.getMemoryBlock();
 }
 
-std::optional<PlacedSegment> parseRecord (const void* data, size_t size, const juce::File& folder)
+std::optional<PeakCache::Entry> parseRecord (const void* data, size_t size, const juce::File& folder)
 {
     juce::MemoryInputStream in (data, size, false);
-    PlacedSegment placed;
+    PeakCache::Entry entry;
+    auto& placed = entry.placed;
     auto& s = placed.segment;
     juce::String name;
     if (! readText (in, name) || name.isEmpty() || name.containsAnyOf ("/\\"))
@@ -75,45 +80,71 @@ std::optional<PlacedSegment> parseRecord (const void* data, size_t size, const j
     if (! readText (in, placed.originatorReference))
         return std::nullopt;
     placed.timeReference = in.readInt64();
-    const auto peakBytes = in.readInt();
-    if (peakBytes < 0 || peakBytes != in.getNumBytesRemaining() || s.frames <= 0 || placed.numChannels < 1
-        || placed.numChannels > 64 || ! (placed.sampleRate >= 1.0) || s.dataOffset < 12)
+    entry.fineOffset = in.readInt64();
+    entry.fineBytes = in.readInt();
+    const auto coarseBytes = in.readInt();
+    if (coarseBytes < 0 || coarseBytes != in.getNumBytesRemaining() || s.frames <= 0 || placed.numChannels < 1
+        || placed.numChannels > SegmentPeaks::maxChannels || ! (placed.sampleRate >= 1.0) || s.dataOffset < 12
+        || entry.fineOffset < 0 || entry.fineBytes < 0)
         return std::nullopt;
-    auto peaks = SegmentPeaks::deserialise (static_cast<const char*> (data) + in.getPosition(), (size_t) peakBytes,
-                                            placed.numChannels, s.frames);
+    auto peaks = SegmentPeaks::deserialise (static_cast<const char*> (data) + in.getPosition(), (size_t) coarseBytes,
+                                            placed.numChannels, s.frames, 1);
     if (peaks == nullptr)
         return std::nullopt;
     s.peaks = std::move (peaks);
-    return placed;
+    return entry;
 }
+
+juce::int64 newPairId() { return juce::Time::currentTimeMillis() ^ ((juce::int64) juce::Time::getHighResolutionTicks() << 20); }
 } // namespace
 
 PeakCache::PeakCache (const juce::File& cacheFolder, const juce::File& recordingFolder)
     : folderPath (recordingFolder.getFullPathName())
 {
-    if (cacheFolder != juce::File() && recordingFolder != juce::File())
-        file = cacheFolder.getChildFile (juce::String::toHexString (folderPath.hashCode64()) + ".peaks");
+    if (cacheFolder == juce::File() || recordingFolder == juce::File())
+        return;
+    const auto base = juce::String::toHexString (folderPath.hashCode64());
+    indexFile = cacheFolder.getChildFile (base + ".index");
+    fineFile = cacheFolder.getChildFile (base + ".fine");
 }
 
-bool PeakCache::writeHeader (juce::OutputStream& out) const
+void PeakCache::writeHeader (juce::OutputStream& out, bool index, juce::int64 pairId) const
 {
-    return out.writeInt (magic) && out.writeInt (version) && out.writeInt (byteOrderMark)
-        && (writeText (out, folderPath), true);
+    out.writeInt (index ? indexMagic : fineMagic);
+    out.writeInt (version);
+    out.writeInt (byteOrderMark);
+    out.writeInt64 (pairId);
+    writeText (out, folderPath);
 }
 
-PeakCache::Entries PeakCache::load()
+bool PeakCache::readHeader (juce::InputStream& in, bool index, juce::int64& pairId) const
 {
-    Entries entries;
+    juce::String path;
+    const bool ours = in.readInt() == (index ? indexMagic : fineMagic) && in.readInt() == version
+        && in.readInt() == byteOrderMark;
+    if (! ours)
+        return false;
+    pairId = in.readInt64();
+    return readText (in, path) && path == folderPath;
+}
+
+std::vector<PeakCache::Entry> PeakCache::load()
+{
+    std::vector<Entry> entries;
     loadedRecords = 0;
     juce::MemoryBlock bytes;
-    if (file == juce::File() || ! file.loadFileAsData (bytes))
+    if (indexFile == juce::File() || ! indexFile.loadFileAsData (bytes))
         return entries;
 
     juce::MemoryInputStream in (bytes, false);
-    juce::String path;
-    if (in.readInt() != magic || in.readInt() != version || in.readInt() != byteOrderMark || ! readText (in, path)
-        || path != folderPath)
+    juce::int64 pairId = 0, finePairId = 0;
+    if (! readHeader (in, true, pairId))
         return entries;
+    {
+        juce::FileInputStream fine (fineFile);
+        if (! fine.openedOk() || ! readHeader (fine, false, finePairId) || finePairId != pairId)
+            return entries; // the two halves were not written together
+    }
 
     const juce::File folder (folderPath);
     while (in.getNumBytesRemaining() >= 4)
@@ -123,7 +154,7 @@ PeakCache::Entries PeakCache::load()
         {
             // Cut off by a crash: the file ends before it, so later records are not lost behind it.
             const auto end = in.getPosition() - 4;
-            juce::FileOutputStream out (file);
+            juce::FileOutputStream out (indexFile);
             if (out.openedOk() && out.setPosition (end))
                 out.truncate();
             break;
@@ -131,62 +162,93 @@ PeakCache::Entries PeakCache::load()
         const auto* record = static_cast<const char*> (bytes.getData()) + in.getPosition();
         in.skipNextBytes (size);
         ++loadedRecords;
-        if (auto placed = parseRecord (record, size, folder))
-        {
-            const auto name = placed->segment.file.getFileName();
-            entries.insert_or_assign (name, std::move (*placed));
-        }
+        if (auto entry = parseRecord (record, size, folder))
+            entries.push_back (std::move (*entry));
     }
     return entries;
 }
 
-bool PeakCache::append (const std::vector<PlacedSegment>& segments)
+std::vector<bool> PeakCache::loadFine (const std::vector<Entry>& entries)
 {
-    if (file == juce::File() || segments.empty())
-        return file != juce::File();
-    if (! file.getParentDirectory().createDirectory())
-        return false;
-    // A file of another format or folder, or none yet: start it anew.
+    std::vector<bool> loaded (entries.size(), false);
+    juce::MemoryBlock bytes;
+    if (fineFile == juce::File() || ! fineFile.loadFileAsData (bytes))
+        return loaded;
+    for (size_t i = 0; i < entries.size(); ++i)
     {
-        juce::FileInputStream in (file);
-        const bool ours = in.openedOk() && in.readInt() == magic && in.readInt() == version
-            && in.readInt() == byteOrderMark;
-        if (! ours)
-            return rewrite (segments);
+        const auto& e = entries[i];
+        if (e.fineOffset + e.fineBytes > (juce::int64) bytes.getSize())
+            continue;
+        auto peaks = std::const_pointer_cast<SegmentPeaks> (e.placed.segment.peaks);
+        loaded[i] = peaks->loadLowerLevels (static_cast<const char*> (bytes.getData()) + e.fineOffset,
+                                            (size_t) e.fineBytes, 1);
     }
-    juce::FileOutputStream out (file);
-    if (out.failedToOpen())
-        return false;
+    return loaded;
+}
+
+void PeakCache::writeRecords (juce::OutputStream& index, juce::OutputStream& fine, juce::int64 fineStart,
+                              const std::vector<PlacedSegment>& segments) const
+{
+    auto offset = fineStart;
     for (const auto& placed : segments)
     {
-        const auto record = recordOf (placed);
-        out.writeInt ((int) record.getSize());
-        out << record;
+        const auto level = placed.segment.peaks->serialise (0, 1);
+        fine << level;
+        const auto record = indexRecordOf (placed, offset, (int) level.getSize());
+        offset += (juce::int64) level.getSize();
+        index.writeInt ((int) record.getSize());
+        index << record;
     }
-    out.flush();
-    return ! out.getStatus().failed();
+}
+
+bool PeakCache::append (const std::vector<PlacedSegment>& segments)
+{
+    if (indexFile == juce::File() || segments.empty())
+        return indexFile != juce::File();
+    // A pair of another format or folder, or none yet: start it anew.
+    {
+        juce::FileInputStream index (indexFile), fine (fineFile);
+        juce::int64 a = 0, b = 0;
+        if (! index.openedOk() || ! fine.openedOk() || ! readHeader (index, true, a) || ! readHeader (fine, false, b)
+            || a != b)
+            return rewrite (segments);
+    }
+    juce::FileOutputStream fine (fineFile), index (indexFile);
+    if (fine.failedToOpen() || index.failedToOpen())
+        return false;
+    // The finest levels go first: an index record never points past what reached the disk.
+    juce::MemoryOutputStream records;
+    juce::MemoryOutputStream levels;
+    writeRecords (records, levels, fine.getPosition(), segments);
+    fine << levels.getMemoryBlock();
+    fine.flush();
+    if (fine.getStatus().failed())
+        return false;
+    index << records.getMemoryBlock();
+    index.flush();
+    return ! index.getStatus().failed();
 }
 
 bool PeakCache::rewrite (const std::vector<PlacedSegment>& segments)
 {
-    if (file == juce::File() || ! file.getParentDirectory().createDirectory())
+    if (indexFile == juce::File() || ! indexFile.getParentDirectory().createDirectory())
         return false;
-    // Written aside and moved over the old file, so a crash leaves one or the other whole.
-    juce::TemporaryFile temporary (file);
+    // Written aside and moved over the old files, the fine half first; a crash in between leaves
+    // halves with different pair ids, which load ignores.
+    const auto pairId = newPairId();
+    juce::TemporaryFile index (indexFile), fine (fineFile);
     {
-        juce::FileOutputStream out (temporary.getFile());
-        if (out.failedToOpen() || ! writeHeader (out))
+        juce::FileOutputStream indexOut (index.getFile()), fineOut (fine.getFile());
+        if (indexOut.failedToOpen() || fineOut.failedToOpen())
             return false;
-        for (const auto& placed : segments)
-        {
-            const auto record = recordOf (placed);
-            out.writeInt ((int) record.getSize());
-            out << record;
-        }
-        out.flush();
-        if (out.getStatus().failed())
+        writeHeader (indexOut, true, pairId);
+        writeHeader (fineOut, false, pairId);
+        writeRecords (indexOut, fineOut, fineOut.getPosition(), segments);
+        indexOut.flush();
+        fineOut.flush();
+        if (indexOut.getStatus().failed() || fineOut.getStatus().failed())
             return false;
     }
-    return temporary.overwriteTargetFileWithTemporary();
+    return fine.overwriteTargetFileWithTemporary() && index.overwriteTargetFileWithTemporary();
 }
 } // namespace quillon

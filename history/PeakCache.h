@@ -2,7 +2,6 @@
 
 #include "history/FolderScan.h"
 
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -10,36 +9,51 @@ namespace quillon
 {
 class SegmentPeaks;
 
-// The overview of one recording folder's files kept between sessions: one file in the user's cache
-// folder per recording folder, named after a hash of its path. Records are only appended (a
-// segment a second time, when it changed: the later one counts) and the file is written anew,
-// without the records of files gone, when those make up most of it. A record cut off by a crash,
-// or a file of another format or folder, is ignored. Never touches the recording folder.
-// One thread at a time.
+// The overview of one recording folder's files kept between sessions, in the user's cache folder,
+// named after a hash of the recording folder's path: an index (each file's placement and its
+// coarse levels, all a view of the whole timeline needs: small, read first) and a second file with
+// the finest level, read after. Records are only appended (a file a second time, when it changed:
+// the later one counts) and both files are written anew, without the records of files gone, when
+// those make up most of them. A record cut off by a crash, a file of another format or folder, or
+// a pair whose halves do not belong together is ignored. Never touches the recording folder. One
+// thread at a time.
 class PeakCache
 {
 public:
     // No cache at all for an empty cacheFolder or recordingFolder.
     PeakCache (const juce::File& cacheFolder, const juce::File& recordingFolder);
 
-    // What the file holds, by file name: the placed segment (its file inside the recording folder,
-    // its size and modification time when it was recorded) with finished peaks.
-    using Entries = std::map<juce::String, PlacedSegment>;
-    Entries load();
+    // One file of the recording folder as the index holds it: the placed segment (its size and
+    // modification time when it was recorded) with finished peaks of the coarse levels, and where
+    // its finest level is.
+    struct Entry
+    {
+        PlacedSegment placed;
+        juce::int64 fineOffset = 0;
+        int fineBytes = 0;
+    };
+    // The index, oldest record first.
+    std::vector<Entry> load();
+    // The finest level of these entries' peaks, read in one go; false for an entry whose level
+    // could not be read (its peaks stay coarse only).
+    std::vector<bool> loadFine (const std::vector<Entry>& entries);
 
     // Appends records for segments with finished peaks. False when the cache cannot be written.
     bool append (const std::vector<PlacedSegment>& segments);
-    // Writes the file anew with just these (say, those still in the folder).
+    // Writes both files anew with just these (say, those still in the folder).
     bool rewrite (const std::vector<PlacedSegment>& segments);
 
     // Records read by the last load, including those of files changed since.
     int recordsLoaded() const noexcept { return loadedRecords; }
-    const juce::File& getFile() const noexcept { return file; }
+    const juce::File& getIndexFile() const noexcept { return indexFile; }
 
 private:
-    bool writeHeader (juce::OutputStream&) const;
+    bool readHeader (juce::InputStream&, bool index, juce::int64& pairId) const;
+    void writeHeader (juce::OutputStream&, bool index, juce::int64 pairId) const;
+    void writeRecords (juce::OutputStream& index, juce::OutputStream& fine, juce::int64 fineStart,
+                       const std::vector<PlacedSegment>& segments) const;
 
-    juce::File file;
+    juce::File indexFile, fineFile;
     juce::String folderPath;
     int loadedRecords = 0;
 };

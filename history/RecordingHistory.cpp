@@ -8,6 +8,7 @@
 
 #include <map>
 #include <mutex>
+#include <unordered_map>
 
 namespace quillon
 {
@@ -31,6 +32,11 @@ struct RecordingHistory::Worker : public juce::Thread
         published = std::make_shared<HistoryTimeline>();
     }
 
+    struct NameHash
+    {
+        size_t operator() (const juce::String& s) const noexcept { return (size_t) s.hashCode64(); }
+    };
+
     // What is known of one listed file, kept between scans.
     struct Known
     {
@@ -39,6 +45,7 @@ struct RecordingHistory::Worker : public juce::Thread
         std::shared_ptr<SegmentPeaks> peaks;
         bool cached = false;
     };
+    using KnownFiles = std::unordered_map<juce::String, Known, NameHash>;
 
     void run() override
     {
@@ -50,6 +57,7 @@ struct RecordingHistory::Worker : public juce::Thread
                 scanRequested = false;
                 scan();
                 lastScanMs = juce::Time::getMillisecondCounter();
+                loadFineLevels();
                 if (watched)
                     buildMissingPeaks();
             }
@@ -68,6 +76,8 @@ struct RecordingHistory::Worker : public juce::Thread
             else if (! scanRequested.load())
                 wait (-1);
         }
+        // What was built before the history went is kept for next time.
+        storeInCache();
     }
 
     void useFolder (const juce::File& folder)
@@ -78,17 +88,58 @@ struct RecordingHistory::Worker : public juce::Thread
         known.clear();
         cache = std::make_unique<PeakCache> (cacheFolder, folder);
         cacheNeedsRewrite = false;
-        for (auto& [name, placed] : cache->load())
+        pendingFine = cache->load();
+        for (const auto& entry : pendingFine)
         {
+            const auto& placed = entry.placed;
             Known k;
             k.bytes = placed.segment.fileBytes;
             k.modifiedMs = placed.segment.modifiedMs;
             k.peaks = std::const_pointer_cast<SegmentPeaks> (placed.segment.peaks);
             k.cached = true;
-            k.placed = std::move (placed);
-            known.emplace (name, std::move (k));
+            k.placed = placed;
+            known.insert_or_assign (placed.segment.file.getFileName(), std::move (k));
         }
         cacheNeedsRewrite = cache->recordsLoaded() > cacheRecordsPerFile * (int) known.size() + 16;
+
+        // What the folder held last time goes out at once; the listing that follows confirms it
+        // (a file gone since leaves with it, and reading one meanwhile fails cleanly).
+        if (! known.empty())
+        {
+            std::vector<PlacedSegment> placed;
+            placed.reserve (known.size());
+            for (const auto& [name, k] : known)
+            {
+                placed.push_back (*k.placed);
+                placed.back().segment.peaks = k.peaks;
+            }
+            auto timeline = std::make_shared<HistoryTimeline>();
+            timeline->folder = currentFolder;
+            timeline->runs = joinIntoRuns (std::move (placed));
+            publish (std::move (timeline));
+        }
+    }
+
+    // The finest level of what the index held, after the first snapshot went out: a view of the
+    // whole timeline needs only the coarse ones. A file whose level cannot be read is read again.
+    void loadFineLevels()
+    {
+        if (pendingFine.empty())
+            return;
+        std::vector<PeakCache::Entry> current;
+        for (auto& entry : pendingFine)
+        {
+            const auto k = known.find (entry.placed.segment.file.getFileName());
+            if (k != known.end() && k->second.peaks == entry.placed.segment.peaks)
+                current.push_back (std::move (entry));
+        }
+        pendingFine.clear();
+        const auto loaded = cache->loadFine (current);
+        for (size_t i = 0; i < current.size(); ++i)
+            if (! loaded[i])
+                if (const auto k = known.find (current[i].placed.segment.file.getFileName()); k != known.end())
+                    k->second.bytes = -1;
+        owner.changes.fetch_add (1, std::memory_order_release);
     }
 
     // The peaks a segment the recorder wrote got while it was written, when they cover the file.
@@ -113,7 +164,7 @@ struct RecordingHistory::Worker : public juce::Thread
     void scan()
     {
         useFolder (folderSource());
-        std::map<juce::String, Known> seen;
+        KnownFiles seen;
         std::vector<PlacedSegment> placed;
         juce::File open;
         int skipped = 0;
@@ -193,7 +244,7 @@ struct RecordingHistory::Worker : public juce::Thread
     void publish (std::shared_ptr<HistoryTimeline> timeline)
     {
         timeline->overviewProgress = progressOf (*timeline);
-        timeline->filesRead = filesRead;
+        timeline->filesRead = filesRead.load();
         {
             const std::lock_guard lock (publishLock);
             timeline->generation = ++generation;
@@ -217,34 +268,66 @@ struct RecordingHistory::Worker : public juce::Thread
 
     bool shouldStopBuilding() const { return threadShouldExit() || scanRequested.load() || watchers.load() == 0; }
 
-    // Reads the files whose peaks are missing, newest first, until a scan is due.
+    // Reads the files whose peaks are missing, newest first, until a scan is due: on this thread
+    // and on a helper, which takes every other file, so reading and measuring overlap.
     void buildMissingPeaks()
     {
         const auto timeline = latest();
+        std::vector<std::pair<const HistorySegment*, int>> jobs; // segment, channels
         for (auto run = timeline->runs.rbegin(); run != timeline->runs.rend(); ++run)
             for (auto segment = run->segments.rbegin(); segment != run->segments.rend(); ++segment)
             {
                 const bool growing = run->live && &*segment == &run->segments.back();
-                if (growing || segment->peaks == nullptr || segment->peaks->isFinished())
-                    continue;
-                if (shouldStopBuilding()
-                    || juce::Time::getMillisecondCounter() - lastScanMs > (juce::uint32) rescanMs)
-                    return finishBuildPass();
-                auto peaks = std::const_pointer_cast<SegmentPeaks> (segment->peaks);
-                ++filesRead;
-                if (buildPeaksFromFile (*segment, run->numChannels, *peaks, [this] { return shouldStopBuilding(); }))
-                    owner.changes.fetch_add (1, std::memory_order_release);
-                if (juce::Time::getMillisecondCounter() - lastPublishMs >= progressPublishMs)
-                    republishProgress();
-                if (juce::Time::getMillisecondCounter() - lastCacheMs >= cacheAppendMs)
-                    storeInCache();
+                if (! growing && segment->peaks != nullptr && ! segment->peaks->isFinished())
+                    jobs.emplace_back (&*segment, run->numChannels);
             }
+
+        std::atomic<size_t> next { 0 };
+        // One file after another until none is left or a scan is due; false when none was taken.
+        const auto buildNext = [&] {
+            const auto i = next.fetch_add (1);
+            if (i >= jobs.size() || shouldStopBuilding()
+                || juce::Time::getMillisecondCounter() - lastScanMs > (juce::uint32) rescanMs)
+                return false;
+            auto peaks = std::const_pointer_cast<SegmentPeaks> (jobs[i].first->peaks);
+            filesRead.fetch_add (1);
+            if (buildPeaksFromFile (*jobs[i].first, jobs[i].second, *peaks, [this] { return shouldStopBuilding(); }))
+                owner.changes.fetch_add (1, std::memory_order_release);
+            return true;
+        };
+
+        std::unique_ptr<Helper> helper;
+        if (jobs.size() > 1)
+        {
+            helper = std::make_unique<Helper> ([&] {
+                while (buildNext())
+                {
+                }
+            });
+            helper->startThread (juce::Thread::Priority::low);
+        }
+        while (buildNext())
+        {
+            if (juce::Time::getMillisecondCounter() - lastPublishMs >= progressPublishMs)
+                republishProgress();
+            if (juce::Time::getMillisecondCounter() - lastCacheMs >= cacheAppendMs)
+                storeInCache();
+        }
+        if (helper != nullptr)
+            helper->waitForThreadToExit (-1);
         finishBuildPass();
     }
 
+    struct Helper : public juce::Thread
+    {
+        explicit Helper (std::function<void()> w) : juce::Thread ("Quillon peaks"), work (std::move (w)) {}
+        void run() override { work(); }
+        std::function<void()> work;
+    };
+
     void finishBuildPass()
     {
-        if (progressOf (*latest()) != latest()->overviewProgress || filesRead != latest()->filesRead)
+        if (progressOf (*latest()) != latest()->overviewProgress || filesRead.load() != latest()->filesRead)
             republishProgress();
     }
 
@@ -266,14 +349,20 @@ struct RecordingHistory::Worker : public juce::Thread
         if (cache == nullptr)
             return;
         std::vector<PlacedSegment> fresh, all;
+        std::vector<Known*> storing;
         for (auto& [name, k] : known)
         {
-            if (! k.placed || k.peaks == nullptr || ! k.peaks->isFinished() || isLiveFile (name))
+            // Whole peaks only: not a file that shrank while it was read, nor the open one.
+            if (! k.placed || k.peaks == nullptr || ! k.peaks->isFinished()
+                || k.peaks->framesKnown() != k.placed->segment.frames || isLiveFile (name))
                 continue;
             auto p = *k.placed;
             p.segment.peaks = k.peaks;
             if (! k.cached)
+            {
                 fresh.push_back (p);
+                storing.push_back (&k);
+            }
             if (cacheNeedsRewrite)
                 all.push_back (std::move (p));
         }
@@ -281,9 +370,9 @@ struct RecordingHistory::Worker : public juce::Thread
         if (! stored)
             return;
         cacheNeedsRewrite = false;
-        for (auto& [name, k] : known)
-            if (k.placed && k.peaks != nullptr && k.peaks->isFinished() && ! isLiveFile (name))
-                k.cached = true;
+        // Just what went in: the helper may have finished more meanwhile.
+        for (auto* k : storing)
+            k->cached = true;
     }
 
     RecordingHistory& owner;
@@ -297,9 +386,10 @@ struct RecordingHistory::Worker : public juce::Thread
     juce::File currentFolder;
     std::unique_ptr<PeakCache> cache;
     bool cacheNeedsRewrite = false;
-    std::map<juce::String, Known> known;
+    KnownFiles known;
+    std::vector<PeakCache::Entry> pendingFine;
     juce::uint32 lastScanMs = 0, lastPublishMs = 0, lastCacheMs = 0;
-    int filesRead = 0;
+    std::atomic<int> filesRead { 0 };
 
     mutable std::mutex publishLock;
     std::shared_ptr<const HistoryTimeline> published;

@@ -28,12 +28,13 @@ int bucketsFor (juce::int64 frames, int level)
 } // namespace
 
 SegmentPeaks::SegmentPeaks (int numChannels, juce::int64 capacityFrames)
-    : channels (juce::jmax (1, numChannels)), capacity (juce::jmax ((juce::int64) 0, capacityFrames))
+    : channels (juce::jlimit (1, maxChannels, numChannels)), capacity (juce::jmax ((juce::int64) 0, capacityFrames))
 {
     for (int level = 0; level < numLevels; ++level)
     {
         auto& l = levels[(size_t) level];
-        l.values.assign ((size_t) bucketsFor (capacity, level) * (size_t) channels * 2, 0);
+        l.capacityBuckets = bucketsFor (capacity, level);
+        l.values.reset (new juce::int16[(size_t) l.capacityBuckets * (size_t) channels * 2]);
         l.pendingMin.assign ((size_t) channels, std::numeric_limits<float>::max());
         l.pendingMax.assign ((size_t) channels, std::numeric_limits<float>::lowest());
     }
@@ -45,7 +46,9 @@ void SegmentPeaks::publishPending (int level) noexcept
     if (l.pendingFrames == 0)
         return;
     const auto bucket = l.published.load (std::memory_order_relaxed);
-    auto* out = l.values.data() + (size_t) bucket * (size_t) channels * 2;
+    if (bucket >= l.capacityBuckets)
+        return;
+    auto* out = l.values.get() + (size_t) bucket * (size_t) channels * 2;
     for (int c = 0; c < channels; ++c)
     {
         out[2 * c] = quantisedMin (l.pendingMin[(size_t) c]);
@@ -77,31 +80,43 @@ void SegmentPeaks::addToLevel (int level, const float* mins, const float* maxs, 
 
 void SegmentPeaks::add (const float* const* channelData, int numFrames) noexcept
 {
-    if (finished.load (std::memory_order_relaxed))
-        return;
-    numFrames = (int) juce::jmin ((juce::int64) numFrames, capacity - added);
-    auto& base = levels[0];
+    float mins[maxChannels], maxs[maxChannels];
+    const int measured = channels;
     for (int done = 0; done < numFrames;)
     {
-        const int piece = juce::jmin (numFrames - done, baseBucketFrames - base.pendingFrames);
-        for (int c = 0; c < channels; ++c)
+        const int piece = juce::jmin (numFrames - done, framesToBucketEnd());
+        for (int c = 0; c < measured; ++c)
         {
             const auto range = juce::FloatVectorOperations::findMinAndMax (channelData[c] + done, piece);
-            // A NaN sample (a damaged float file) must not poison the bucket.
-            if (! std::isnan (range.getStart()) && ! std::isnan (range.getEnd()))
-            {
-                base.pendingMin[(size_t) c] = juce::jmin (base.pendingMin[(size_t) c], range.getStart());
-                base.pendingMax[(size_t) c] = juce::jmax (base.pendingMax[(size_t) c], range.getEnd());
-            }
+            mins[c] = range.getStart();
+            maxs[c] = range.getEnd();
         }
-        base.pendingFrames += piece;
+        addExtent (mins, maxs, piece);
         done += piece;
-        added += piece;
-        if (base.pendingFrames == baseBucketFrames)
+    }
+}
+
+void SegmentPeaks::addExtent (const float* mins, const float* maxs, int numFrames) noexcept
+{
+    if (finished.load (std::memory_order_relaxed))
+        return;
+    numFrames = (int) juce::jmin ((juce::int64) juce::jmin (numFrames, framesToBucketEnd()), capacity - added);
+    if (numFrames <= 0)
+        return;
+    auto& base = levels[0];
+    for (int c = 0; c < channels; ++c)
+        // A NaN sample (a damaged float file) must not poison the bucket.
+        if (! std::isnan (mins[c]) && ! std::isnan (maxs[c]))
         {
-            publishPending (0);
-            known.store (added, std::memory_order_release);
+            base.pendingMin[(size_t) c] = juce::jmin (base.pendingMin[(size_t) c], mins[c]);
+            base.pendingMax[(size_t) c] = juce::jmax (base.pendingMax[(size_t) c], maxs[c]);
         }
+    base.pendingFrames += numFrames;
+    added += numFrames;
+    if (base.pendingFrames == baseBucketFrames)
+    {
+        publishPending (0);
+        known.store (added, std::memory_order_release);
     }
 }
 
@@ -132,35 +147,59 @@ float SegmentPeaks::maxOf (int level, int channel, int bucket) const noexcept
     return (float) levels[(size_t) level].values[((size_t) bucket * (size_t) channels + (size_t) c) * 2 + 1] / fullScale;
 }
 
-juce::MemoryBlock SegmentPeaks::serialise() const
+size_t SegmentPeaks::levelBytes (int level) const noexcept
+{
+    return (size_t) bucketsFor (added, level) * (size_t) channels * 2 * sizeof (juce::int16);
+}
+
+juce::MemoryBlock SegmentPeaks::serialise (int firstLevel, int endLevel) const
 {
     juce::MemoryOutputStream out;
-    for (const auto& l : levels)
-        out.write (l.values.data(), (size_t) bucketsFor (added, (int) (&l - levels.data())) * (size_t) channels * 4);
+    for (int level = firstLevel; level < endLevel; ++level)
+        out.write (levels[(size_t) level].values.get(), levelBytes (level));
     return out.getMemoryBlock();
 }
 
 std::shared_ptr<SegmentPeaks> SegmentPeaks::deserialise (const void* data, size_t size, int numChannels,
-                                                         juce::int64 frames)
+                                                         juce::int64 frames, int firstLevel)
 {
+    if (numChannels < 1 || frames < 0 || firstLevel < 0 || firstLevel >= numLevels)
+        return nullptr;
     auto peaks = std::make_shared<SegmentPeaks> (numChannels, frames);
+    peaks->added = frames;
     size_t expected = 0;
-    for (int level = 0; level < numLevels; ++level)
-        expected += (size_t) bucketsFor (frames, level) * (size_t) peaks->channels * 4;
-    if (size != expected || numChannels < 1)
+    for (int level = firstLevel; level < numLevels; ++level)
+        expected += peaks->levelBytes (level);
+    if (size != expected)
         return nullptr;
     auto* bytes = static_cast<const char*> (data);
-    for (int level = 0; level < numLevels; ++level)
+    for (int level = firstLevel; level < numLevels; ++level)
     {
         auto& l = peaks->levels[(size_t) level];
-        const auto buckets = bucketsFor (frames, level);
-        std::memcpy (l.values.data(), bytes, (size_t) buckets * (size_t) peaks->channels * 4);
-        bytes += (size_t) buckets * (size_t) peaks->channels * 4;
-        l.published.store (buckets, std::memory_order_relaxed);
+        std::memcpy (l.values.get(), bytes, peaks->levelBytes (level));
+        bytes += peaks->levelBytes (level);
+        l.published.store (bucketsFor (frames, level), std::memory_order_relaxed);
     }
-    peaks->added = frames;
     peaks->known.store (frames, std::memory_order_relaxed);
     peaks->finished.store (true, std::memory_order_release);
     return peaks;
+}
+
+bool SegmentPeaks::loadLowerLevels (const void* data, size_t size, int endLevel) noexcept
+{
+    size_t expected = 0;
+    for (int level = 0; level < endLevel; ++level)
+        expected += levelBytes (level);
+    if (size != expected || ! isFinished())
+        return false;
+    auto* bytes = static_cast<const char*> (data);
+    for (int level = 0; level < endLevel; ++level)
+    {
+        auto& l = levels[(size_t) level];
+        std::memcpy (l.values.get(), bytes, levelBytes (level));
+        bytes += levelBytes (level);
+        l.published.store (bucketsFor (added, level), std::memory_order_release);
+    }
+    return true;
 }
 } // namespace quillon

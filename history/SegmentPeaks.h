@@ -20,13 +20,14 @@ public:
     static constexpr int numLevels = 3;
     static constexpr int baseBucketFrames = 1024;
     static constexpr int levelFactor = 16;
+    static constexpr int maxChannels = 64;
     static constexpr int bucketFrames (int level) noexcept
     {
         return level == 0 ? baseBucketFrames : levelFactor * bucketFrames (level - 1);
     }
 
-    // Room for `capacityFrames` frames of `numChannels` channels (capacity fixed at creation:
-    // adding beyond it is ignored).
+    // Room for `capacityFrames` frames of `numChannels` channels, at most maxChannels (capacity
+    // fixed at creation: adding beyond it is ignored).
     SegmentPeaks (int numChannels, juce::int64 capacityFrames);
 
     int getNumChannels() const noexcept { return channels; }
@@ -34,6 +35,9 @@ public:
 
     // Writer side. Adds frames in order (channel pointers, numChannels of them). Never allocates.
     void add (const float* const* channelData, int numFrames) noexcept;
+    // Adds `numFrames` frames (at most framesToBucketEnd) whose min and max per channel are known.
+    void addExtent (const float* mins, const float* maxs, int numFrames) noexcept;
+    int framesToBucketEnd() const noexcept { return baseBucketFrames - levels[0].pendingFrames; }
     // The last, partial bucket of each level is published as it stands (the file is complete).
     void finish() noexcept;
 
@@ -46,16 +50,22 @@ public:
     float minOf (int level, int channel, int bucket) const noexcept;
     float maxOf (int level, int channel, int bucket) const noexcept;
 
-    // Cache form: the raw values of every level (whole, finished peaks only) and back.
-    juce::MemoryBlock serialise() const;
+    // Cache form: the raw values of levels [firstLevel, endLevel) of finished peaks, and back:
+    // finished peaks of `frames` frames holding those levels, or null when the size does not fit.
+    juce::MemoryBlock serialise (int firstLevel = 0, int endLevel = numLevels) const;
     static std::shared_ptr<SegmentPeaks> deserialise (const void* data, size_t size, int numChannels,
-                                                      juce::int64 frames);
+                                                      juce::int64 frames, int firstLevel = 0);
+    // Fills levels [0, endLevel) of peaks made by deserialise from a higher first level (the
+    // writer side: one thread). False, with nothing published, when the size does not fit.
+    bool loadLowerLevels (const void* data, size_t size, int endLevel) noexcept;
 
 private:
     struct Level
     {
-        // (bucket * channels + channel) * 2 + {0: min, 1: max}, 16-bit full scale.
-        std::vector<juce::int16> values;
+        // (bucket * channels + channel) * 2 + {0: min, 1: max}, 16-bit full scale; written only
+        // up to a bucket before it is published.
+        std::unique_ptr<juce::int16[]> values;
+        int capacityBuckets = 0;
         std::atomic<int> published { 0 };
         // The bucket being gathered (per channel min, max), before it is published.
         std::vector<float> pendingMin, pendingMax;
@@ -63,6 +73,7 @@ private:
     };
 
     void publishPending (int level) noexcept;
+    size_t levelBytes (int level) const noexcept;
     void addToLevel (int level, const float* mins, const float* maxs, int frames) noexcept;
 
     const int channels;

@@ -129,7 +129,7 @@ TEST (RecordingHistory, TheCacheMeansOpeningAgainReadsNothingNew)
     const auto folder = tenFileFolder();
     const auto cache = makeScratchFolder ("cache");
     const auto untouched = fingerprint (folder);
-    std::vector<float> firstMins (50), firstMaxs (50);
+    std::vector<float> firstMins (16), firstMaxs (16); // columns the coarse levels answer
     {
         RecordingHistory history ([folder] { return folder; }, cache);
         RecordingHistory::Watch watch (history);
@@ -140,9 +140,9 @@ TEST (RecordingHistory, TheCacheMeansOpeningAgainReadsNothingNew)
         EXPECT_EQ (built->filesRead, 11);
         EXPECT_EQ (built->skippedFiles, 1);
         ASSERT_EQ (built->runs.size(), 2u);
-        overviewColumns (built->runs[0], 0, 0, built->runs[0].frames, 50, firstMins.data(), firstMaxs.data());
-        ASSERT_TRUE (waitFor ([&] { return cache.getNumberOfChildFiles (juce::File::findFiles) == 1; }));
+        overviewColumns (built->runs[0], 0, 0, built->runs[0].frames, 16, firstMins.data(), firstMaxs.data());
     }
+    EXPECT_EQ (cache.getNumberOfChildFiles (juce::File::findFiles), 2); // the index and the finest level
     EXPECT_EQ (fingerprint (folder), untouched); // the cache is not in the recording folder
 
     {
@@ -153,8 +153,8 @@ TEST (RecordingHistory, TheCacheMeansOpeningAgainReadsNothingNew)
         EXPECT_EQ (first->overviewProgress, 1.0f);
         EXPECT_EQ (first->filesRead, 0);
         EXPECT_EQ (segmentCount (*first), 11);
-        std::vector<float> mins (50), maxs (50);
-        overviewColumns (first->runs[0], 0, 0, first->runs[0].frames, 50, mins.data(), maxs.data());
+        std::vector<float> mins (16), maxs (16);
+        overviewColumns (first->runs[0], 0, 0, first->runs[0].frames, 16, mins.data(), maxs.data());
         EXPECT_EQ (mins, firstMins);
         EXPECT_EQ (maxs, firstMaxs);
 
@@ -173,8 +173,8 @@ TEST (RecordingHistory, TheCacheMeansOpeningAgainReadsNothingNew)
         EXPECT_EQ (next->runs.back().frames, 2000);
     }
 
-    // A cache cut off inside a record (a crash while it was written) loses that record only.
-    const auto cacheFile = cache.findChildFiles (juce::File::findFiles, false)[0];
+    // An index cut off inside a record (a crash while it was written) loses that record only.
+    const auto cacheFile = cache.findChildFiles (juce::File::findFiles, false, "*.index")[0];
     {
         juce::FileOutputStream out (cacheFile);
         out.setPosition (cacheFile.getSize() - 10);
