@@ -9,12 +9,13 @@ namespace quillon
 {
 namespace
 {
-// The header the framework's writer gives a file of this format that holds no frames.
-juce::MemoryBlock emptyHeader (double sampleRate, int bitsPerSample)
+// The header the framework's writer gives a file of this format and metadata that holds no frames.
+juce::MemoryBlock emptyHeader (double sampleRate, int bitsPerSample, const juce::StringPairArray& metadata)
 {
     juce::MemoryBlock header;
-    std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (
-        new juce::MemoryOutputStream (header, false), sampleRate, juce::AudioChannelSet::stereo(), bitsPerSample, {}, 0));
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        juce::WavAudioFormat().createWriterFor (new juce::MemoryOutputStream (header, false), sampleRate,
+                                                juce::AudioChannelSet::stereo(), bitsPerSample, metadata, 0));
     if (writer == nullptr)
         return {};
     writer.reset();
@@ -98,9 +99,10 @@ int frameBytesOfSegmentFormat (const platform::ExclusiveFile& file, juce::int64 
 }
 } // namespace
 
-void keepOnlyFramesOnDisk (const juce::File& file, double sampleRate, int bitsPerSample)
+void keepOnlyFramesOnDisk (const juce::File& file, double sampleRate, int bitsPerSample,
+                           const juce::StringPairArray& metadata)
 {
-    auto header = emptyHeader (sampleRate, bitsPerSample);
+    auto header = emptyHeader (sampleRate, bitsPerSample, metadata);
     const auto dataStart = header.getSize();
     // The plain RIFF layout ends with the data chunk's tag and size, right before the audio.
     if (! hasTag (header, 0, "RIFF") || dataStart < 12 || ! hasTag (header, dataStart - 8, "data"))
