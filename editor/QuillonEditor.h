@@ -1,10 +1,10 @@
 #pragma once
 
+#include "editor/ClipDrag.h"
 #include "editor/RecordingStatus.h"
 #include "editor/Shimmer.h"
 #include "editor/StripCache.h"
 #include "editor/ViewMapping.h"
-#include "export/ClipDrag.h"
 #include "export/ClipInProgress.h"
 #include "news/NewsDot.h"
 #include "plugin/LoopAccess.h"

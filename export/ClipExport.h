@@ -1,6 +1,8 @@
 #pragma once
 
-#include "export/ClipDrag.h"
+#include <juce_core/juce_core.h>
+
+#include <functional>
 
 class QuillonProcessor;
 
@@ -12,5 +14,5 @@ namespace quillon
 // the finished file to startDrag. Every failure ends the export silently: nothing of the
 // selection left in the loop, the loop rebuilt or overrun while it is read, no folder, a file
 // that cannot be opened or written. No file is left behind then, and startDrag is not called.
-void exportClip (QuillonProcessor& processor, int selectionStart, int selectionEnd, const ClipDrag& startDrag);
+void exportClip (QuillonProcessor& processor, int selectionStart, int selectionEnd, const std::function<void (const juce::File& clip)>& startDrag);
 } // namespace quillon

@@ -1,9 +1,9 @@
 #include "recorder/DiskRecorder.h"
-#include "export/WavPacking.h"
 #include "platform/SegmentLocks.h"
 #include "recorder/RetentionPass.h"
-#include "recorder/SegmentNaming.h"
 #include "recorder/SegmentRepair.h"
+#include "wav/WavNaming.h"
+#include "wav/WavPacking.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 
 #include "platform/SegmentLocks.h"
 #include "plugin/Settings.h"
-#include "recorder/SegmentStamp.h"
+#include "wav/SegmentStamp.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

@@ -1,8 +1,8 @@
 // Mouse gestures on the strip, driven by framework mouse events: selecting, dragging a clip out,
 // what each combination of buttons and keys does on a press, scrolling and zooming.
 #include "GestureFixture.h"
-#include "export/ClipFile.h"
 #include "support/WavReading.h"
+#include "wav/ClipFolder.h"
 
 #include <gtest/gtest.h>
 

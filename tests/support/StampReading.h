@@ -1,6 +1,6 @@
 #pragma once
 
-#include "recorder/SegmentStamp.h"
+#include "wav/SegmentStamp.h"
 
 #include <optional>
 #include <string>

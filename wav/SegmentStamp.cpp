@@ -1,4 +1,4 @@
-#include "recorder/SegmentStamp.h"
+#include "wav/SegmentStamp.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
