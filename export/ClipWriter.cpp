@@ -3,7 +3,6 @@
 #include "export/FrameSource.h"
 #include "wav/WavPacking.h"
 
-#include <array>
 #include <future>
 #include <memory>
 #include <new>
@@ -43,12 +42,12 @@ bool forEachPiece (FrameSource& source, AbsoluteRange frames, Take take)
 // The framework's writer, for what the packing does not cover (data of 4 GiB and more). The size
 // the file must have once closed, or -1 when it could not be written.
 juce::int64 writeThroughFramework (std::unique_ptr<juce::FileOutputStream>& stream, FrameSource& source,
-                                   AbsoluteRange frames, int bitDepth)
+                                   AbsoluteRange frames, int bitDepth, const juce::StringPairArray& metadata)
 {
     juce::WavAudioFormat wav;
     juce::FileOutputStream& output = *stream;
     std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (stream.get(), source.sampleRate(), juce::AudioChannelSet::stereo(), bitDepth, {}, 0));
+        wav.createWriterFor (stream.get(), source.sampleRate(), juce::AudioChannelSet::stereo(), bitDepth, metadata, 0));
     if (writer == nullptr)
         return -1;
     stream.release(); // the writer owns it now, and closes it when destroyed
@@ -102,7 +101,8 @@ private:
 
 // Packs the pieces into chunks of several and writes each straight through to the file; the
 // header, which holds the frame count, goes in last. The size the file must have, or -1.
-juce::int64 writePacked (juce::FileOutputStream& stream, FrameSource& source, AbsoluteRange frames, int bitDepth)
+juce::int64 writePacked (juce::FileOutputStream& stream, FrameSource& source, AbsoluteRange frames, int bitDepth,
+                         const juce::StringPairArray& metadata)
 {
     constexpr int piecesPerChunk = 4;
     const int frameBytes = bytesPerStereoFrame (bitDepth);
@@ -114,8 +114,9 @@ juce::int64 writePacked (juce::FileOutputStream& stream, FrameSource& source, Ab
     juce::HeapBlock<char, true> chunks[2]; // throws std::bad_alloc when memory is short
     size_t chunkSizes[2] = { juce::jmin (chunkBytes, clipBytes), 0 };
     chunks[0].malloc (chunkSizes[0]);
-    const std::array<char, wavHeaderBytes> placeholder {};
-    if (! stream.write (placeholder.data(), placeholder.size()))
+    // The header for no frames holds the place of the final one, which differs only in its sizes.
+    const auto placeholder = stereoWavHeader (source.sampleRate(), bitDepth, 0, metadata);
+    if (placeholder.isEmpty() || ! stream.write (placeholder.getData(), placeholder.getSize()))
         return -1;
 
     juce::int64 written = 0;
@@ -149,10 +150,10 @@ juce::int64 writePacked (juce::FileOutputStream& stream, FrameSource& source, Ab
         return -1;
     // Written straight to the file (the stream's buffer is smaller), so a failure shows at once;
     // no flush, which would make the file system commit the whole file to the disk first.
-    const auto header = stereoWavHeader (source.sampleRate(), bitDepth, written);
-    if (! stream.write (header.data(), header.size()))
+    const auto header = stereoWavHeader (source.sampleRate(), bitDepth, written, metadata);
+    if (header.getSize() != placeholder.getSize() || ! stream.write (header.getData(), header.getSize()))
         return -1;
-    return stream.getStatus().wasOk() ? wavHeaderBytes + written * frameBytes : -1;
+    return stream.getStatus().wasOk() ? (juce::int64) header.getSize() + written * frameBytes : -1;
 }
 
 bool packedFits (AbsoluteRange frames, int bitDepth)
@@ -162,7 +163,8 @@ bool packedFits (AbsoluteRange frames, int bitDepth)
 }
 } // namespace
 
-bool writeWavClip (const juce::File& file, FrameSource& source, AbsoluteRange frames, int bitDepth)
+bool writeWavClip (const juce::File& file, FrameSource& source, AbsoluteRange frames, int bitDepth,
+                   const juce::StringPairArray& metadata)
 {
     const bool packed = packedFits (frames, bitDepth);
     auto stream = std::make_unique<juce::FileOutputStream> (file, packed ? packedStreamBufferBytes : streamBufferBytes);
@@ -172,8 +174,8 @@ bool writeWavClip (const juce::File& file, FrameSource& source, AbsoluteRange fr
     juce::int64 expectedBytes = -1;
     try
     {
-        expectedBytes = packed ? writePacked (*stream, source, frames, bitDepth)
-                               : writeThroughFramework (stream, source, frames, bitDepth);
+        expectedBytes = packed ? writePacked (*stream, source, frames, bitDepth, metadata)
+                               : writeThroughFramework (stream, source, frames, bitDepth, metadata);
     }
     catch (const std::bad_alloc&)
     {
