@@ -22,6 +22,8 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace quillon;
+
 namespace
 {
 constexpr double rate = 48000.0;

@@ -4,10 +4,9 @@
 
 #include <functional>
 
-class QuillonProcessor;
-
 namespace quillon
 {
+class QuillonProcessor;
 // Message thread. Writes what the loop now holds under the selected loop indices
 // [selectionStart, selectionEnd) to a new clip file, trimmed of silence at both ends when the
 // processor's autoTrim is on, in the recorder's bit depth at the loop's sample rate, and hands

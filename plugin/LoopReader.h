@@ -5,10 +5,9 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-class QuillonProcessor;
-
 namespace quillon
 {
+class QuillonProcessor;
 // Reads a long stretch of the capture loop a piece at a time, so an export never needs a second
 // loop-sized buffer, and holds the storage lock only while it copies one piece. The audio thread
 // goes on overwriting the oldest frames meanwhile; pieces are read oldest first, far faster than

@@ -2,6 +2,8 @@
 #include "editor/QuillonEditor.h"
 #include "plugin/Settings.h"
 
+namespace quillon
+{
 namespace
 {
 // Where the host's transport is playing, its timeline position in samples; -1 otherwise. The
@@ -128,3 +130,4 @@ bool QuillonProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
         return false;
     return layouts.getMainInputChannelSet() == output;
 }
+} // namespace quillon

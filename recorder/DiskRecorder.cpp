@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+namespace quillon
+{
 namespace
 {
 constexpr int streamBufferBytes = 32768;
@@ -443,3 +445,4 @@ void DiskRecorder::run()
     {
     }
 }
+} // namespace quillon

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+using namespace quillon;
 using namespace quillon::test;
 using GestureMode = QuillonEditor::GestureMode;
 

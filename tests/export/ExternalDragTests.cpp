@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+using namespace quillon;
 using namespace quillon::test;
 
 namespace

@@ -7,6 +7,7 @@
 
 #include <random>
 
+using namespace quillon;
 using namespace quillon::test;
 
 namespace

@@ -12,6 +12,7 @@
 #include <regex>
 #include <stdlib.h>
 
+using namespace quillon;
 using namespace quillon::test;
 
 namespace

@@ -1,10 +1,11 @@
 // A restore while the editor is open: the window follows the restored size once the message
 // thread has run the restore's posted part.
-#include "StateTestSupport.h"
 #include "editor/QuillonEditor.h"
+#include "plugin/StateTestSupport.h"
 
 #include <gtest/gtest.h>
 
+using namespace quillon;
 using namespace quillon::test;
 
 TEST (EditorRestore, AnOpenEditorTakesOnTheRestoredSizeHeldToItsLimits)
