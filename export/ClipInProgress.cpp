@@ -60,8 +60,8 @@ void ClipInProgress::write()
         range = sound.value_or (AbsoluteRange {});
     }
     complete = range.end > range.start
-            && writeWavClip (hidden, reader, range, bitDepth, clipStamp (marks, range.start, reader.writePosition(), reader.sampleRate()))
-            && hidden.moveFileTo (clip);
+        && writeWavClip (hidden, reader, range, bitDepth, clipStamp (marks, range.start, reader.writePosition(), reader.sampleRate()))
+        && hidden.moveFileTo (clip);
     if (! complete)
         hidden.deleteFile();
     done.store (true);

@@ -25,7 +25,7 @@ void TimelineMarks::note (juce::int64 frame, int numFrames, double sampleRate, j
     {
         const auto since = frame - lastFrame;
         follows = std::abs (firstFrameMs - (lastClockMs + framesToMs (since, sampleRate))) <= clockToleranceMs
-               && timelineSample == (lastTimeline >= 0 ? lastTimeline + since : -1);
+            && timelineSample == (lastTimeline >= 0 ? lastTimeline + since : -1);
     }
     nextFrame = frame + numFrames;
     if (follows)

@@ -2,7 +2,6 @@
 
 #include <juce_core/juce_core.h>
 
-
 namespace quillon
 {
 // The stereo WAV layout the framework's WavAudioFormat writer produces, written directly: the export packs a clip a whole piece at a time, and the recorder hands its writer

@@ -6,6 +6,7 @@
 
 #include <thread>
 
+using namespace quillon;
 using namespace quillon::test;
 
 namespace

@@ -36,11 +36,14 @@ constexpr int blockFrames = 512;
 // Where the host's song is when capture begins: far into it, beyond a day of frames never.
 constexpr juce::int64 songStart = 3000000;
 
+// The clips in the plug-in's clip folder: "Quillon" in the user's cache folder (this process's
+// environment is the plug-in's).
 juce::Array<juce::File> clipFiles()
 {
-    return juce::File::getSpecialLocation (juce::File::tempDirectory)
-        .getChildFile ("Quillon")
-        .findChildFiles (juce::File::findFiles, false, "Quillon_*.wav");
+    const auto cache = juce::SystemStats::getEnvironmentVariable ("XDG_CACHE_HOME", {});
+    const auto folder = cache.isNotEmpty() ? juce::File (cache)
+                                           : juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".cache");
+    return folder.getChildFile ("Quillon").findChildFiles (juce::File::findFiles, false, "Quillon_*.wav");
 }
 
 struct Clip
@@ -59,6 +62,7 @@ std::optional<Clip> captureAndDragOut (bool playing)
         return std::nullopt;
     TestPlayHead head;
     plugin->setPlayHead (&head);
+    plugin->prepareToPlay (rate, blockFrames);
     juce::MidiBuffer midi;
     for (juce::int64 frame = 0; frame < 20 * (juce::int64) rate; frame += blockFrames)
     {
