@@ -1,5 +1,7 @@
 #include "plugin/QuillonProcessor.h"
 #include "editor/QuillonEditor.h"
+#include "news/NewsService.h"
+#include "platform/UserFolders.h"
 #include "plugin/Settings.h"
 
 namespace quillon
@@ -23,14 +25,18 @@ juce::int64 playingTimelineSample (juce::AudioPlayHead* head) noexcept
 QuillonProcessor::QuillonProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      history ([this] { return recorder.getFolder(); }, quillon::historyCacheFolder())
 {
     messageThreadLink->processor = this;
     recorder.setFolder (quillon::settings::defaultRecordingFolder());
+    recorder.setObserver (&history.observer());
 }
 
 QuillonProcessor::~QuillonProcessor()
 {
+    recorder.setObserver (nullptr);
+
     // Waits for a posted restore that is running right now; later ones find no processor.
     const juce::ScopedLock link (messageThreadLink->lock);
     messageThreadLink->processor = nullptr;
@@ -111,7 +117,7 @@ bool QuillonProcessor::producesMidi() const { return false; }
 
 juce::AudioProcessorEditor* QuillonProcessor::createEditor()
 {
-    return new QuillonEditor (*this);
+    return new QuillonEditor (*this, juce::URL (newsServiceRoot));
 }
 
 bool QuillonProcessor::hasEditor() const { return true; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "history/RecordingHistory.h"
 #include "plugin/Settings.h"
 #include "plugin/TimelineMarks.h"
 #include "recorder/DiskRecorder.h"
@@ -68,12 +69,20 @@ public:
     // its project as modified. Never from the audio thread: the wrappers call into the host.
     void changeSettings (const std::function<void()>& change);
 
+    // Message thread. How many state restores have been applied in full (the loop's length
+    // included): an open editor looks at it on its refresh timer and takes on the restored size,
+    // OpenGL and frame rate when it moved.
+    juce::uint32 getRestoreCount() const noexcept { return restoreCount.load(); }
+
     // Any thread but the audio thread. Copies the absolute frames [start, end), clamped to what the
     // loop still holds, into dest (2 channels). False, with dest untouched, when nothing of it is
     // held. One LoopAccess (see LoopAccess.h) does the same inside a longer read.
     bool copyRegion (juce::int64 start, juce::int64 end, juce::AudioBuffer<float>& dest);
 
     DiskRecorder recorder;
+    // The recording folder as a timeline, fed by the recorder as it writes. Declared after the
+    // recorder (it asks it for the folder until it is gone); the destructor unhooks it first.
+    quillon::RecordingHistory history;
     // Set by the standalone application while its audio device has no open input; a plug-in's
     // input is the host's, so there it stays false. Message thread; the editor shows it.
     std::atomic<bool> noAudioInput { false };
@@ -160,6 +169,7 @@ private:
     // latest one: a blob saved meanwhile carries the duration the loop is about to get.
     std::atomic<int> pendingRestores { 0 };
     std::atomic<double> restoredDuration { quillon::settings::duration.byDefault };
+    std::atomic<juce::uint32> restoreCount { 0 };
 
     // Loop frames and peaks, made before they are swapped in under the storage lock.
     struct LoopStorage

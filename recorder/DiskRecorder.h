@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/SegmentLocks.h"
+#include "recorder/SegmentObserver.h"
 #include "wav/SegmentStamp.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -40,6 +41,10 @@ public:
     // A rate a WAV file cannot state (below 1 Hz, not finite, beyond 32 bits) is ignored; a
     // different one starts a new file.
     void setSampleRate (double newRate);
+
+    // Who is told what goes into the segment files (see SegmentObserver), or nobody. Any thread;
+    // once it returns, the observer it replaced is called no more.
+    void setObserver (quillon::SegmentObserver* newObserver);
 
     // Frames waiting for the disk thread, at this instant. Any thread.
     int getNumQueuedFrames() const noexcept;
@@ -181,6 +186,9 @@ private:
     // Why the folder cannot take audio now: a full volume, or anything else.
     Status failureStatus() const;
     std::atomic<Status> status { Status::off };
+    // Held by the disk thread around each call of the observer, and to replace it.
+    juce::CriticalSection observerLock;
+    quillon::SegmentObserver* observer = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE (DiskRecorder)
     JUCE_DECLARE_NON_MOVEABLE (DiskRecorder)
