@@ -1,5 +1,6 @@
 #include "export/ClipInProgress.h"
 
+#include "export/ClipStamp.h"
 #include "export/ClipWriter.h"
 #include "export/SilenceTrim.h"
 #include "plugin/QuillonProcessor.h"
@@ -10,7 +11,7 @@
 namespace quillon
 {
 ClipInProgress::ClipInProgress (QuillonProcessor& processor, AbsoluteRange range, juce::File file)
-    : reader (processor), frames (range), trim (processor.autoTrim.load()), bitDepth (processor.recorder.bitDepth.load()), clip (std::move (file)), hidden (clip.getSiblingFile ("." + clip.getFileName() + ".part"))
+    : reader (processor), marks (processor.timelineMarks), frames (range), trim (processor.autoTrim.load()), bitDepth (processor.recorder.bitDepth.load()), clip (std::move (file)), hidden (clip.getSiblingFile ("." + clip.getFileName() + ".part"))
 {
 }
 
@@ -58,7 +59,9 @@ void ClipInProgress::write()
         const auto sound = soundPart (reader, range, scratch);
         range = sound.value_or (AbsoluteRange {});
     }
-    complete = range.end > range.start && writeWavClip (hidden, reader, range, bitDepth) && hidden.moveFileTo (clip);
+    complete = range.end > range.start
+        && writeWavClip (hidden, reader, range, bitDepth, clipStamp (marks, range.start, reader.writePosition(), reader.sampleRate()))
+        && hidden.moveFileTo (clip);
     if (! complete)
         hidden.deleteFile();
     done.store (true);

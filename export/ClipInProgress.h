@@ -2,6 +2,7 @@
 
 #include "plugin/LoopAccess.h"
 #include "plugin/LoopReader.h"
+#include "plugin/TimelineMarks.h"
 
 #include <juce_core/juce_core.h>
 
@@ -50,6 +51,7 @@ private:
     void write();
 
     LoopReader reader;
+    const TimelineMarks& marks;
     AbsoluteRange frames;
     const bool trim;
     const int bitDepth;

@@ -4,7 +4,6 @@
 #include "export/FrameSource.h"
 #include "wav/WavPacking.h"
 
-#include <array>
 #include <atomic>
 #include <memory>
 #include <new>
@@ -41,12 +40,12 @@ bool readPiece (FrameSource& source, juce::int64 at, int wanted, bool mayComeSho
 // The framework's writer, for what the packing does not cover (data of 4 GiB and more). The size
 // the file must have once closed, or -1 when it could not be written.
 juce::int64 writeThroughFramework (std::unique_ptr<juce::FileOutputStream>& stream, FrameSource& source,
-                                   AbsoluteRange frames, int bitDepth)
+                                   AbsoluteRange frames, int bitDepth, const juce::StringPairArray& metadata)
 {
     juce::WavAudioFormat wav;
     juce::FileOutputStream& output = *stream;
     std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (stream.get(), source.sampleRate(), juce::AudioChannelSet::stereo(), bitDepth, {}, 0));
+        wav.createWriterFor (stream.get(), source.sampleRate(), juce::AudioChannelSet::stereo(), bitDepth, metadata, 0));
     if (writer == nullptr)
         return -1;
     stream.release(); // the writer owns it now, and closes it when destroyed
@@ -68,15 +67,17 @@ juce::int64 writeThroughFramework (std::unique_ptr<juce::FileOutputStream>& stre
 // chunks to a writing thread, which copies them to the file in order while the next ones are read
 // and packed; the header, which holds the frame count, goes in last. The size the file must have,
 // or -1.
-juce::int64 writePacked (juce::FileOutputStream& stream, FrameSource& source, AbsoluteRange frames, int bitDepth)
+juce::int64 writePacked (juce::FileOutputStream& stream, FrameSource& source, AbsoluteRange frames, int bitDepth,
+                         const juce::StringPairArray& metadata)
 {
     const int frameBytes = bytesPerStereoFrame (bitDepth);
     const juce::int64 clipFrames = frames.end - frames.start;
     const auto chunks = (size_t) ((clipFrames + pieceFrames - 1) / pieceFrames);
     // A short clip needs one chunk of its own size.
     const size_t chunkBytes = (size_t) juce::jmin ((juce::int64) pieceFrames, clipFrames) * (size_t) frameBytes;
-    const std::array<char, wavHeaderBytes> placeholder {};
-    if (! stream.write (placeholder.data(), placeholder.size()))
+    // The header for no frames holds the place of the final one, which differs only in its sizes.
+    const auto placeholder = stereoWavHeader (source.sampleRate(), bitDepth, 0, metadata);
+    if (placeholder.isEmpty() || ! stream.write (placeholder.getData(), placeholder.getSize()))
         return -1;
 
     std::atomic<juce::int64> packedFrames { 0 };
@@ -139,10 +140,10 @@ juce::int64 writePacked (juce::FileOutputStream& stream, FrameSource& source, Ab
     // Written straight to the file (the stream's buffer is smaller), so a failure shows at once;
     // no flush, which would make the file system commit the whole file to the disk first.
     const juce::int64 written = packedFrames.load();
-    const auto header = stereoWavHeader (source.sampleRate(), bitDepth, written);
-    if (! stream.write (header.data(), header.size()))
+    const auto header = stereoWavHeader (source.sampleRate(), bitDepth, written, metadata);
+    if (header.getSize() != placeholder.getSize() || ! stream.write (header.getData(), header.getSize()))
         return -1;
-    return stream.getStatus().wasOk() ? wavHeaderBytes + written * frameBytes : -1;
+    return stream.getStatus().wasOk() ? (juce::int64) header.getSize() + written * frameBytes : -1;
 }
 
 bool packedFits (AbsoluteRange frames, int bitDepth)
@@ -152,7 +153,8 @@ bool packedFits (AbsoluteRange frames, int bitDepth)
 }
 } // namespace
 
-bool writeWavClip (const juce::File& file, FrameSource& source, AbsoluteRange frames, int bitDepth)
+bool writeWavClip (const juce::File& file, FrameSource& source, AbsoluteRange frames, int bitDepth,
+                   const juce::StringPairArray& metadata)
 {
     const bool packed = packedFits (frames, bitDepth);
     auto stream = std::make_unique<juce::FileOutputStream> (file, packed ? packedStreamBufferBytes : streamBufferBytes);
@@ -162,8 +164,8 @@ bool writeWavClip (const juce::File& file, FrameSource& source, AbsoluteRange fr
     juce::int64 expectedBytes = -1;
     try
     {
-        expectedBytes = packed ? writePacked (*stream, source, frames, bitDepth)
-                               : writeThroughFramework (stream, source, frames, bitDepth);
+        expectedBytes = packed ? writePacked (*stream, source, frames, bitDepth, metadata)
+                               : writeThroughFramework (stream, source, frames, bitDepth, metadata);
     }
     catch (const std::bad_alloc&)
     {

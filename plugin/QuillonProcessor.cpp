@@ -9,6 +9,22 @@
 
 namespace quillon
 {
+namespace
+{
+// Where the host's transport is playing, its timeline position in samples; -1 otherwise. The
+// wrappers fill the position from what the host hands over with the block: nothing here waits.
+juce::int64 playingTimelineSample (juce::AudioPlayHead* head) noexcept
+{
+    if (head == nullptr)
+        return -1;
+    const auto position = head->getPosition();
+    if (! position.hasValue() || ! position->getIsPlaying())
+        return -1;
+    const auto samples = position->getTimeInSamples();
+    return samples.hasValue() && *samples >= 0 ? *samples : -1;
+}
+} // namespace
+
 QuillonProcessor::QuillonProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
@@ -83,7 +99,11 @@ void QuillonProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
         captured = mixPreview (buffer, n);
 
     if (! paused.load())
+    {
+        timelineMarks.note (writePosition.load (std::memory_order_relaxed), n, loopSampleRate.load(),
+                            juce::Time::currentTimeMillis(), playingTimelineSample (getPlayHead()));
         captureBlock (buffer.getReadPointer (0), buffer.getReadPointer (c > 1 ? 1 : 0), n);
+    }
 
     if (mute && ! buffer.hasBeenCleared())
         buffer.clear();

@@ -2,6 +2,7 @@
 
 #include "history/RecordingHistory.h"
 #include "plugin/Settings.h"
+#include "plugin/TimelineMarks.h"
 #include "recorder/DiskRecorder.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -118,6 +119,8 @@ public:
     float blockMinL = 0.0f, blockMaxL = 0.0f, blockMinR = 0.0f, blockMaxR = 0.0f;
 
     std::atomic<juce::int64> writePosition { 0 };
+    // When each captured frame was heard, by the clock and on the host's timeline (clip stamps).
+    quillon::TimelineMarks timelineMarks;
     std::atomic<double> loopSampleRate { 44100.0 };
     std::atomic<double> duration { quillon::settings::duration.byDefault };
     std::atomic<juce::int64> previewPosition { -1 };

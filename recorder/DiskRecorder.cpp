@@ -6,6 +6,8 @@
 #include "wav/WavNaming.h"
 #include "wav/WavPacking.h"
 
+#include <cmath>
+
 namespace quillon
 {
 namespace
@@ -32,6 +34,7 @@ DiskRecorder::DiskRecorder()
 {
     fifoBuffer.setSize (2, queueCapacity);
     fifoBuffer.clear();
+    clock.clockMs = juce::Time::currentTimeMillis();
     startThread (juce::Thread::Priority::low);
 }
 
@@ -43,8 +46,31 @@ DiskRecorder::~DiskRecorder()
 
 void DiskRecorder::push (const float* left, const float* right, int numSamples) noexcept
 {
-    if (numSamples <= 0 || fifo.getFreeSpace() < numSamples)
+    if (numSamples <= 0)
         return;
+    if (fifo.getFreeSpace() < numSamples)
+    {
+        streamBroken = true;
+        return;
+    }
+
+    // The frames arrived over the run's own length before now.
+    const auto now = juce::Time::currentTimeMillis();
+    const double rate = sampleRate.load (std::memory_order_relaxed);
+    const auto runMs = (juce::int64) ((double) numSamples * 1000.0 / rate);
+    if (now - (lastPushMs + (juce::int64) ((double) lastPushFrames * 1000.0 / rate)) > stallMs)
+        streamBroken = true;
+    if (streamBroken)
+    {
+        // With no room to note the break, the run is dropped as one that does not fit.
+        if (runStartFifo.getFreeSpace() < 1)
+            return;
+        int at, one, unused1, unused2;
+        runStartFifo.prepareToWrite (1, at, one, unused1, unused2);
+        runStarts[(size_t) at] = { pushedFrames, now - runMs };
+        runStartFifo.finishedWrite (1);
+        streamBroken = false;
+    }
 
     int start1, size1, start2, size2;
     fifo.prepareToWrite (numSamples, start1, size1, start2, size2);
@@ -59,6 +85,9 @@ void DiskRecorder::push (const float* left, const float* right, int numSamples) 
         juce::FloatVectorOperations::copy (channels[1] + start2, right + size1, size2);
     }
     fifo.finishedWrite (size1 + size2);
+    pushedFrames += numSamples;
+    lastPushMs = now;
+    lastPushFrames = numSamples;
 }
 
 void DiskRecorder::setFolder (const juce::File& folder)
@@ -118,7 +147,7 @@ void DiskRecorder::closeFile()
 
     // A segment without audio is only a header: nothing to keep.
     if (writeFailed && currentFile != juce::File())
-        quillon::keepOnlyFramesOnDisk (currentFile, rate, bits);
+        quillon::keepOnlyFramesOnDisk (currentFile, rate, bits, currentStamp);
     else if (holdsNoFrames)
         currentFile.deleteFile();
     writingMark.reset();
@@ -135,7 +164,7 @@ void DiskRecorder::closeFile()
     framesSinceHeaderUpdate = 0;
 }
 
-void DiskRecorder::openNewFile()
+void DiskRecorder::openNewFile (juce::int64 streamFrame)
 {
     closeFile();
 
@@ -144,6 +173,22 @@ void DiskRecorder::openNewFile()
 
     const double rate = sampleRate.load();
     const int depth = bitDepth.load();
+
+    // The first frame's clock time, counted from the latest break the audio thread noted.
+    const auto firstFrameMs = clock.clockMs + (juce::int64) std::floor ((double) (streamFrame - clock.frame) * 1000.0 / rate);
+    if (newRunDue || rate != runRate)
+    {
+        currentRun.runId = quillon::newRunId();
+        currentRun.firstFrame = juce::Time (firstFrameMs);
+        currentRun.timeReference = quillon::framesSinceLocalMidnight (currentRun.firstFrame, rate);
+        runFirstFrame = streamFrame;
+        runRate = rate;
+        newRunDue = false;
+    }
+    quillon::SegmentStamp stamp = currentRun;
+    stamp.firstFrame = juce::Time (firstFrameMs);
+    stamp.timeReference = currentRun.timeReference + (streamFrame - runFirstFrame);
+    auto metadata = quillon::stampMetadata (stamp);
 
     juce::File file;
     std::unique_ptr<juce::FileOutputStream> out;
@@ -160,7 +205,7 @@ void DiskRecorder::openNewFile()
 
     auto* const rawStream = out.get();
     std::unique_ptr<juce::AudioFormatWriter> made (juce::WavAudioFormat().createWriterFor (
-        rawStream, rate, juce::AudioChannelSet::stereo(), depth, {}, 0));
+        rawStream, rate, juce::AudioChannelSet::stereo(), depth, metadata, 0));
     if (made == nullptr)
     {
         // An unusable bit depth, say: the empty file must not stay behind.
@@ -181,6 +226,7 @@ void DiskRecorder::openNewFile()
     }
 
     writer = std::move (made);
+    currentStamp = std::move (metadata);
     writingMark = std::move (mark);
     stream = rawStream;
     currentFile = file;
@@ -197,6 +243,7 @@ void DiskRecorder::openNewFile()
 void DiskRecorder::closeAfterFailedWrite (juce::uint32 tryStartMs)
 {
     writeFailed = true;
+    newRunDue = true; // frames were lost
     closeFile();
     openFailed = true;
     openFailedAtMs = tryStartMs;
@@ -265,13 +312,17 @@ void DiskRecorder::writeChunk (int start1, int size1, int start2, int size2)
             // Whatever stopped the last try loses this audio either way, unless it went meanwhile:
             // it is tried again only once in a while.
             if (openFailed && now - openFailedAtMs < openRetryMs)
+            {
+                newRunDue = true; // the rest of the chunk is lost
                 return;
-            openNewFile();
+            }
+            openNewFile (takenFrames + done);
             openFailed = writer == nullptr;
             status.store (openFailed ? failureStatus() : Status::recording);
             if (openFailed)
             {
                 openFailedAtMs = now;
+                newRunDue = true;
                 return; // the rest of the chunk is lost; a later chunk tries again
             }
         }
@@ -329,11 +380,14 @@ bool DiskRecorder::takeChunk()
             requested = pendingFolder;
         }
         // Recording starts into another folder: its segments left unfinished by a killed
-        // recorder are mended from the next turns on.
+        // recorder are mended from the next turns on; its files start a run of their own.
         if (requested != currentFolder)
+        {
             mendScan = requested == juce::File() ? juce::RangedDirectoryIterator()
                                                  : juce::RangedDirectoryIterator (requested, false, quillon::segmentWildcard,
                                                                                   juce::File::findFiles);
+            newRunDue = true;
+        }
         currentFolder = requested;
         // A folder's fault stays shown until its first chunk tells otherwise.
         if (currentFolder == juce::File())
@@ -346,13 +400,34 @@ bool DiskRecorder::takeChunk()
         return false;
 
     int start1, size1, start2, size2;
-    fifo.prepareToRead (juce::jmin (ready, chunkFrames), start1, size1, start2, size2);
+    fifo.prepareToRead (framesBeforeNextRunStart (juce::jmin (ready, chunkFrames)), start1, size1, start2, size2);
     if (currentFolder != juce::File())
         writeChunk (start1, size1, start2, size2);
 
     // Written or not, the chunk leaves the queue.
     fifo.finishedRead (size1 + size2);
+    takenFrames += size1 + size2;
     return true;
+}
+
+int DiskRecorder::framesBeforeNextRunStart (int wanted)
+{
+    // Read after the queue's ready count: a run start is noted before its frames are queued.
+    for (;;)
+    {
+        int at, one, unused1, unused2;
+        runStartFifo.prepareToRead (1, at, one, unused1, unused2);
+        if (one == 0)
+            return wanted;
+        const auto next = runStarts[(size_t) at];
+        if (next.frame > takenFrames)
+            return (int) juce::jmin ((juce::int64) wanted, next.frame - takenFrames);
+        // The frames from here on do not join the open segment's.
+        closeFile();
+        clock = next;
+        newRunDue = true;
+        runStartFifo.finishedRead (1);
+    }
 }
 
 void DiskRecorder::retentionTick()

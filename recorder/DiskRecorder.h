@@ -2,9 +2,11 @@
 
 #include "platform/SegmentLocks.h"
 #include "recorder/SegmentObserver.h"
+#include "wav/SegmentStamp.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <array>
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -24,7 +26,10 @@ public:
     void run() override;
 
     // Audio thread: copies one run of stereo frames into the queue, or drops the whole run when it
-    // does not fit. Wait-free: never blocks, allocates or wakes the disk thread.
+    // does not fit. Wait-free: never blocks, allocates or wakes the disk thread. Also notes where
+    // the stream breaks (a dropped run, audio arriving more than stallMs after the previous run's
+    // frames would have ended) with the clock time, so every segment file is stamped with the
+    // moment of its first frame and the run of contiguous segments it belongs to (SegmentStamp.h).
     void push (const float* left, const float* right, int numSamples) noexcept;
 
     // Any thread but the audio thread. An empty File switches background recording off. Always
@@ -74,13 +79,18 @@ public:
     // often: each try costs system calls, and on a full disk makes a file and removes it again,
     // which every folder watcher and sync client sees.
     static constexpr juce::uint32 openRetryMs = 1000;
+    // Audio arriving this much later than the end of the previous run's frames (a pause, a host
+    // that stopped processing) starts a new run of segments: the frames before and after do not
+    // join in time.
+    static constexpr juce::int64 stallMs = 2000;
     // Segment files looked at per turn for an unfinished header: a folder of thousands of them
     // never holds the queue up for long.
     static constexpr int mendFilesPerTurn = 16;
 
 private:
     void closeFile();
-    void openNewFile();
+    // Opens the segment whose first frame is the stream's frame `streamFrame`.
+    void openNewFile (juce::int64 streamFrame);
     // A full disk: finishes the file with what reached it and holds the next one back.
     void closeAfterFailedWrite (juce::uint32 tryStartMs);
     void pruneOldFiles();
@@ -140,6 +150,38 @@ private:
     // openRetryMs after the cause went). Disk thread.
     bool openFailed = false;
     juce::uint32 openFailedAtMs = 0;
+
+    // Where the audio thread found the stream broken: the stream frame (counted over every frame
+    // the queue took) from which a new run starts, and the clock time of that frame.
+    struct RunStart
+    {
+        juce::int64 frame = 0;
+        juce::int64 clockMs = 0;
+    };
+    static constexpr int runStartCapacity = 256;
+    juce::AbstractFifo runStartFifo { runStartCapacity };
+    std::array<RunStart, runStartCapacity> runStarts {};
+    // Audio thread only: frames the queue took, and the previous run's clock time and length.
+    juce::int64 pushedFrames = 0;
+    juce::int64 lastPushMs = 0;
+    int lastPushFrames = 0;
+    bool streamBroken = true; // the next accepted run starts a new run of segments
+
+    // Disk thread: the run of segments being written. Frames taken from the queue so far; the
+    // latest run start the audio thread noted (the clock every frame's time is counted from);
+    // the run's id, first frame and time reference, and whether the next segment starts a new
+    // run (after lost frames, or in another folder or at another rate).
+    juce::int64 takenFrames = 0;
+    RunStart clock;
+    quillon::SegmentStamp currentRun;
+    juce::int64 runFirstFrame = 0;
+    double runRate = 0.0;
+    bool newRunDue = true;
+    // Takes the run starts noted up to the next frame from the queue; the frames the next chunk
+    // may hold before the next run start.
+    int framesBeforeNextRunStart (int wanted);
+    // The open segment's stamp, for a repair that rewrites its header.
+    juce::StringPairArray currentStamp;
 
     // Why the folder cannot take audio now: a full volume, or anything else.
     Status failureStatus() const;

@@ -1,6 +1,9 @@
 #include "wav/WavPacking.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
 #include <cstring>
+#include <memory>
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -227,43 +230,33 @@ void putLittleEndian (char*& d, juce::uint32 v, int bytes) noexcept
     for (int i = 0; i < bytes; ++i)
         *d++ = (char) (v >> (8 * i));
 }
-
-void putTag (char*& d, const char* tag) noexcept
-{
-    std::memcpy (d, tag, 4);
-    d += 4;
-}
 } // namespace
 
 bool packsBitDepth (int bitDepth) noexcept { return bitDepth == 16 || bitDepth == 24 || bitDepth == 32; }
 
-std::array<char, wavHeaderBytes> stereoWavHeader (double sampleRate, int bitDepth, juce::int64 frames) noexcept
+juce::MemoryBlock stereoWavHeader (double sampleRate, int bitDepth, juce::int64 frames,
+                                   const juce::StringPairArray& metadata)
 {
-    const int frameBytes = bytesPerStereoFrame (bitDepth);
-    const auto dataBytes = (juce::uint64) frames * (juce::uint64) frameBytes;
-    // The writer counts a 40-byte format chunk and a 36-byte ds64 chunk here, and pads the header
-    // with a JUNK chunk to the size a 64-bit header would take.
-    auto riffBytes = 4 + 8 + 40 + 8 + dataBytes + (dataBytes & 1) + 8 + 28;
-    riffBytes += riffBytes & 1;
+    // The writer's own header for no frames: its chunks, in its order, with its padding.
+    juce::MemoryBlock header;
+    {
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            juce::WavAudioFormat().createWriterFor (new juce::MemoryOutputStream (header, false), sampleRate,
+                                                    juce::AudioChannelSet::stereo(), bitDepth, metadata, 0));
+        if (writer == nullptr)
+            return {};
+    }
+    const auto size = header.getSize();
+    auto* bytes = static_cast<char*> (header.getData());
+    if (size < 12 || std::memcmp (bytes, "RIFF", 4) != 0 || std::memcmp (bytes + size - 8, "data", 4) != 0)
+        return {};
 
-    std::array<char, wavHeaderBytes> header {};
-    char* d = header.data();
-    putTag (d, "RIFF");
-    putLittleEndian (d, (juce::uint32) riffBytes, 4);
-    putTag (d, "WAVE");
-    putTag (d, "JUNK");
-    putLittleEndian (d, 52, 4);
-    d += 52;
-    putTag (d, "fmt ");
-    putLittleEndian (d, 16, 4);
-    putLittleEndian (d, bitDepth < 32 ? 1 : 3, 2); // integer PCM or IEEE float
-    putLittleEndian (d, 2, 2);
-    putLittleEndian (d, (juce::uint32) (int) sampleRate, 4);
-    putLittleEndian (d, (juce::uint32) (int) ((double) frameBytes * sampleRate), 4);
-    putLittleEndian (d, (juce::uint32) frameBytes, 2);
-    putLittleEndian (d, (juce::uint32) bitDepth, 2);
-    putTag (d, "data");
-    putLittleEndian (d, (juce::uint32) dataBytes, 4);
+    // The sizes it states for `frames` (a whole frame is an even number of bytes: no padding).
+    const auto dataBytes = (juce::uint64) frames * (juce::uint64) bytesPerStereoFrame (bitDepth);
+    char* riffSize = bytes + 4;
+    putLittleEndian (riffSize, (juce::uint32) (size - 8 + dataBytes), 4);
+    char* dataSize = bytes + size - 4;
+    putLittleEndian (dataSize, (juce::uint32) dataBytes, 4);
     return header;
 }
 

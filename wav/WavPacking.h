@@ -2,12 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
-#include <array>
-
 namespace quillon
 {
-// The stereo WAV layout the framework's WavAudioFormat writer produces without metadata, written
-// directly: the export packs a clip a whole piece at a time, and the recorder hands its writer
+// The stereo WAV layout the framework's WavAudioFormat writer produces, written directly: the export packs a clip a whole piece at a time, and the recorder hands its writer
 // integers converted here, instead of going through the writer's per-sample conversions. Byte for
 // byte what that writer would write.
 
@@ -17,10 +14,12 @@ bool packsBitDepth (int bitDepth) noexcept;
 // Bytes of one stereo frame.
 inline int bytesPerStereoFrame (int bitDepth) noexcept { return bitDepth / 8 * 2; }
 
-// The framework writer's header for `frames` stereo frames. Its RIFF and data sizes are 32-bit:
-// only for data under 4 GiB (beyond that the writer switches to a different header).
-constexpr int wavHeaderBytes = 104;
-std::array<char, wavHeaderBytes> stereoWavHeader (double sampleRate, int bitDepth, juce::int64 frames) noexcept;
+// The framework writer's header for `frames` stereo frames with the metadata given (104 bytes
+// without metadata): its own header, with the sizes it would state. Its RIFF and data sizes are
+// 32-bit: only for data under 4 GiB (beyond that the writer switches to a different header).
+// Empty when the writer refuses the format.
+juce::MemoryBlock stereoWavHeader (double sampleRate, int bitDepth, juce::int64 frames,
+                                   const juce::StringPairArray& metadata = {});
 
 // Interleaves n frames of left and right into dest as little-endian samples of bitDepth bits.
 // Integers follow the framework writer's rule: the sample scaled to the 32-bit range in double

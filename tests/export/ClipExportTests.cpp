@@ -2,6 +2,7 @@
 // the sample format. Every file is read back with the framework's reader and with sox.
 #include "ExportFixture.h"
 #include "export/SilenceTrim.h"
+#include "support/StampReading.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -170,11 +171,15 @@ TEST_P (SampleFormat, WritesTheSameBytesAsTheFrameworksWriterGivenTheWholeClip)
 
     exportSelection (0, 100000);
 
+    // The framework's writer, given the clip's stamp.
+    const auto stamp = readStampBothWays (theOneDraggedClip (dragged));
+    ASSERT_TRUE (stamp.has_value()) << "the clip carries no stamp";
     const auto reference = juce::File (juce::SystemStats::getEnvironmentVariable ("HOME", {})).getChildFile ("reference.wav");
     {
         juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (
-            new juce::FileOutputStream (reference, 0x8000), rate, juce::AudioChannelSet::stereo(), bitDepth, {}, 0));
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (new juce::FileOutputStream (reference, 0x8000), rate, juce::AudioChannelSet::stereo(),
+                                 bitDepth, quillon::stampMetadata (*stamp), 0));
         ASSERT_NE (writer, nullptr);
         ASSERT_TRUE (writer->writeFromFloatArrays (clip.getArrayOfReadPointers(), 2, clip.getNumSamples()));
     }

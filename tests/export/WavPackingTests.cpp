@@ -5,6 +5,7 @@
 #include "plugin/LoopReader.h"
 #include "support/ProcessorHarness.h"
 #include "support/WavReference.h"
+#include "wav/SegmentStamp.h"
 
 #include <gtest/gtest.h>
 
@@ -36,22 +37,25 @@ TEST (WavPacking, ClipFilesAreByteForByteWhatTheFrameworksWriterWritesOfTheSameF
         });
         h.process (block);
 
+        // Plain, and with a clip's stamp.
+        const quillon::SegmentStamp stamp { quillon::newRunId(), juce::Time (2026, 11, 21, 23, 59, 59, 0, true), 4147200000 };
         for (const int bitDepth : { 16, 24, 32 })
-        {
-            quillon::LoopReader reader (h.processor.operator*());
-            const quillon::AbsoluteRange range { 0, c.frames };
-            juce::AudioBuffer<float> held;
-            ASSERT_TRUE (reader.read (0, c.frames, held));
+            for (const auto& metadata : { juce::StringPairArray(), quillon::stampMetadata (stamp) })
+            {
+                quillon::LoopReader reader (h.processor.operator*());
+                const quillon::AbsoluteRange range { 0, c.frames };
+                juce::AudioBuffer<float> held;
+                ASSERT_TRUE (reader.read (0, c.frames, held));
 
-            file.deleteFile();
-            ASSERT_TRUE (quillon::writeWavClip (file, reader, range, bitDepth));
-            juce::MemoryBlock written;
-            ASSERT_TRUE (file.loadFileAsData (written));
-            const auto expected = frameworkFile (held, reader.snapshot().rate, bitDepth);
-            EXPECT_EQ (firstDifference (written, expected), -1)
-                << bitDepth << " bits, " << c.frames << " frames at " << c.rate << " Hz: " << written.getSize()
-                << " bytes against " << expected.getSize();
-        }
+                file.deleteFile();
+                ASSERT_TRUE (quillon::writeWavClip (file, reader, range, bitDepth, metadata));
+                juce::MemoryBlock written;
+                ASSERT_TRUE (file.loadFileAsData (written));
+                const auto expected = frameworkFile (held, reader.snapshot().rate, bitDepth, metadata);
+                EXPECT_EQ (firstDifference (written, expected), -1)
+                    << bitDepth << " bits, " << c.frames << " frames at " << c.rate << " Hz, " << metadata.size()
+                    << " metadata values: " << written.getSize() << " bytes against " << expected.getSize();
+            }
     }
 }
 } // namespace

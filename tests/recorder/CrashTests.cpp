@@ -3,6 +3,7 @@
 // the next recorder to record into the folder makes their headers count all the audio they hold,
 // leaving alone the segment that another living recorder is still writing.
 #include "RecorderTestSupport.h"
+#include "support/StampReading.h"
 
 #include <random>
 
@@ -32,9 +33,9 @@ bool startChild (juce::ChildProcess& child, const juce::File& folder, juce::Stri
     return child.start (options, juce::ChildProcess::wantStdOut);
 }
 
-// The framework's writer puts the audio of a stereo file after 104 bytes: RIFF, JUNK, an
-// extensible format chunk and the data chunk's header.
-constexpr juce::int64 segmentHeaderBytes = 104;
+// The framework's writer puts the audio of a stamped stereo file after RIFF, JUNK, the format
+// chunk, the stamp's chunks and the data chunk's header.
+constexpr juce::int64 segmentHeaderBytes = 104 + quillon::stampHeaderBytes;
 
 // The whole frames a segment file holds on disk, and those its header states.
 juce::int64 framesOnDisk (const juce::File& file, int bits)
@@ -59,6 +60,7 @@ void expectWholeAndConsistent (const juce::File& file, int bits)
 {
     SCOPED_TRACE (file.getFileName().toStdString() + ", " + std::to_string (bits) + " bits");
     EXPECT_EQ (file.getSize(), segmentHeaderBytes + framesOnDisk (file, bits) * (2 * bits / 8)) << "a partial frame is left";
+    EXPECT_TRUE (readStampBothWays (file).has_value()) << "the mended header lost the stamp";
     expectSegment (file, 48000.0, bits, framesOnDisk (file, bits), 0);
 }
 } // namespace

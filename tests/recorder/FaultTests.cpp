@@ -6,6 +6,7 @@
 #include "PathCallCounter.h"
 #include "RecorderTestSupport.h"
 #include "support/ScopedTmpfs.h"
+#include "support/StampReading.h"
 #include "support/TestSignals.h"
 
 #include <chrono>
@@ -130,7 +131,8 @@ TEST (DiskFaults, AFullDiskKeepsWhatFitsInAConsistentFileAndRecordingResumesWhen
     ASSERT_TRUE (soxView.has_value()) << "sox refuses the file";
     EXPECT_GT (juceView->frames, 3 * 48000);
     EXPECT_LT (juceView->frames, 4 * 48000);
-    EXPECT_EQ (full.getSize(), 104 + juceView->frames * 6) << "the header must count what is on disk";
+    EXPECT_EQ (full.getSize(), 104 + quillon::stampHeaderBytes + juceView->frames * 6) << "the header must count what is on disk";
+    EXPECT_TRUE (readStampBothWays (full).has_value()) << "the repaired header lost the stamp";
     EXPECT_EQ (soxView->frames, juceView->frames);
     EXPECT_EQ (soxView->audio.getNumSamples(), juceView->frames);
     EXPECT_TRUE (holdsSignature (*juceView, 0));

@@ -40,13 +40,16 @@ TEST (Recorder, DropsARunThatDoesNotFitWholeAndTakesAnEqualOneOnceDrained)
         ASSERT_TRUE (waitUntilDrained (recorder));
     }
 
+    // The frames after the gap start a segment of their own: they do not join the earlier ones.
     const auto files = segmentFiles (folder);
-    ASSERT_EQ (files.size(), 1);
-    const auto view = readWithJuce (files[0]);
-    ASSERT_TRUE (view.has_value());
-    ASSERT_EQ (view->frames, big + 200);
-    EXPECT_TRUE (holdsSignature (*view, 0, 0, big));
-    EXPECT_TRUE (holdsSignature (*view, big + 200, big, 200)) << "the dropped run left no trace, the later one is whole";
+    ASSERT_EQ (files.size(), 2);
+    const auto before = readWithJuce (files[0]);
+    const auto after = readWithJuce (files[1]);
+    ASSERT_TRUE (before.has_value() && after.has_value());
+    ASSERT_EQ (before->frames, big);
+    ASSERT_EQ (after->frames, 200);
+    EXPECT_TRUE (holdsSignature (*before, 0));
+    EXPECT_TRUE (holdsSignature (*after, big + 200)) << "the dropped run left no trace, the later one is whole";
 }
 
 TEST (Recorder, SameFolderRequestStillClosesTheFileAndANewDepthWaitsForTheNextFile)

@@ -1,4 +1,5 @@
 #include "RecorderTestSupport.h"
+#include "support/StampReading.h"
 #include "support/TestSignals.h"
 #include "wav/WavPacking.h"
 
@@ -50,11 +51,14 @@ void expectSegment (const juce::File& file, double rate, int bits, juce::int64 f
 
 void stateNoAudioInPlace (const juce::File& segment, double rate, int bits)
 {
-    const auto header = quillon::stereoWavHeader (rate, bits, 0);
+    // The same stamp: the header keeps its size.
+    const auto stamp = readStampBothWays (segment);
+    ASSERT_TRUE (stamp.has_value()) << segment.getFullPathName();
+    const auto header = quillon::stereoWavHeader (rate, bits, 0, quillon::stampMetadata (*stamp));
     juce::FileOutputStream out (segment); // opens the file as it is, without truncating it
     ASSERT_TRUE (out.openedOk()) << segment.getFullPathName();
     ASSERT_TRUE (out.setPosition (0));
-    ASSERT_TRUE (out.write (header.data(), header.size()));
+    ASSERT_TRUE (out.write (header.getData(), header.getSize()));
     out.flush();
     ASSERT_TRUE (out.getStatus().wasOk());
 }

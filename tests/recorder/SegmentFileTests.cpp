@@ -1,5 +1,6 @@
 // Segment files as they land on disk: read back with the framework's reader and with sox.
 #include "RecorderTestSupport.h"
+#include "support/StampReading.h"
 #include "support/TestSignals.h"
 #include "support/WavReference.h"
 #include "wav/WavNaming.h"
@@ -156,7 +157,9 @@ TEST (SegmentFiles, AreByteForByteWhatTheFrameworksWriterWritesOfTheSameFrames)
         ASSERT_EQ (files.size(), 1) << bits;
         juce::MemoryBlock written;
         ASSERT_TRUE (files[0].loadFileAsData (written));
-        const auto expected = frameworkFile (audio, 48000.0, bits);
+        const auto stamp = readStampBothWays (files[0]);
+        ASSERT_TRUE (stamp.has_value());
+        const auto expected = frameworkFile (audio, 48000.0, bits, quillon::stampMetadata (*stamp));
         EXPECT_EQ (firstDifference (written, expected), -1)
             << bits << " bits: " << written.getSize() << " bytes against " << expected.getSize();
     }

@@ -41,14 +41,15 @@ std::vector<float> awkwardSamples()
     return s;
 }
 
-juce::MemoryBlock frameworkFile (const juce::AudioBuffer<float>& frames, double rate, int bitDepth)
+juce::MemoryBlock frameworkFile (const juce::AudioBuffer<float>& frames, double rate, int bitDepth,
+                                 const juce::StringPairArray& metadata)
 {
     juce::MemoryBlock bytes;
     {
         auto* stream = new juce::MemoryOutputStream (bytes, false);
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (stream, rate, juce::AudioChannelSet::stereo(), bitDepth, {}, 0));
+            wav.createWriterFor (stream, rate, juce::AudioChannelSet::stereo(), bitDepth, metadata, 0));
         if (writer == nullptr)
         {
             delete stream;

@@ -13,8 +13,9 @@ namespace quillon::test
 // sign and payload, and a stretch of a fixed pseudo-random sequence over [-1.25, 1.25).
 std::vector<float> awkwardSamples();
 
-// The framework's writer, fed the frames, into memory (a stereo file without metadata).
-juce::MemoryBlock frameworkFile (const juce::AudioBuffer<float>& frames, double rate, int bitDepth);
+// The framework's writer, fed the frames, into memory (a stereo file with the metadata given).
+juce::MemoryBlock frameworkFile (const juce::AudioBuffer<float>& frames, double rate, int bitDepth,
+                                 const juce::StringPairArray& metadata = {});
 
 // The first offset at which two byte blocks differ, or -1.
 juce::int64 firstDifference (const juce::MemoryBlock& a, const juce::MemoryBlock& b);

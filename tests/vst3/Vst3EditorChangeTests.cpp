@@ -1,6 +1,7 @@
 // A setting changed in the plug-in's editor, open in the host's window under the test's X server:
 // the host hears that the state changed (the component handler's setDirty, which the framework's
 // host hands on as a non-parameter state change), so it marks its project as modified.
+#include "HostPumping.h"
 #include "HostedPlugin.h"
 #include "support/StateChanges.h"
 
@@ -12,38 +13,6 @@ using namespace quillon::test;
 
 namespace
 {
-// Runs the message loop, which also serves the plug-in's window, until `done` or the timeout.
-bool pumpUntil (const std::function<bool()>& done, int timeoutMs)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! done())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-    }
-    return true;
-}
-
-void pumpFor (int ms)
-{
-    pumpUntil ([] { return false; }, ms);
-}
-
-// xdotool, with the message loop running meanwhile so the plug-in takes the events as they come.
-bool runWhilePumping (const juce::StringArray& command)
-{
-    juce::ChildProcess tool;
-    if (! tool.start (command, 0))
-        return false;
-    if (! pumpUntil ([&] { return ! tool.isRunning(); }, 20000))
-    {
-        tool.kill();
-        return false;
-    }
-    return tool.getExitCode() == 0;
-}
-
 juce::ValueTree savedSettings (juce::AudioPluginInstance& plugin)
 {
     juce::MemoryBlock hostState;

@@ -1,0 +1,72 @@
+#include "plugin/TimelineMarks.h"
+
+#include <cmath>
+
+namespace quillon
+{
+namespace
+{
+juce::int64 framesToMs (juce::int64 frames, double sampleRate) noexcept
+{
+    return (juce::int64) std::floor ((double) frames * 1000.0 / sampleRate);
+}
+} // namespace
+
+void TimelineMarks::note (juce::int64 frame, int numFrames, double sampleRate, juce::int64 clockMs,
+                          juce::int64 timelineSample) noexcept
+{
+    if (! (sampleRate > 0.0) || numFrames <= 0)
+        return;
+    const auto firstFrameMs = clockMs - framesToMs (numFrames, sampleRate);
+    const auto count = written.load (std::memory_order_relaxed); // only this thread writes it
+
+    bool follows = count > 0 && frame == nextFrame;
+    if (follows)
+    {
+        const auto since = frame - lastFrame;
+        follows = std::abs (firstFrameMs - (lastClockMs + framesToMs (since, sampleRate))) <= clockToleranceMs
+            && timelineSample == (lastTimeline >= 0 ? lastTimeline + since : -1);
+    }
+    nextFrame = frame + numFrames;
+    if (follows)
+        return;
+
+    lastFrame = frame;
+    lastClockMs = firstFrameMs;
+    lastTimeline = timelineSample;
+    auto& mark = marks[(size_t) (count % capacity)];
+    begun.store (count + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence (std::memory_order_release);
+    mark.frame.store (frame, std::memory_order_relaxed);
+    mark.clockMs.store (firstFrameMs, std::memory_order_relaxed);
+    mark.timeline.store (timelineSample, std::memory_order_relaxed);
+    written.store (count + 1, std::memory_order_release);
+}
+
+std::optional<TimelineMarks::Moment> TimelineMarks::momentOf (juce::int64 frame, double sampleRate) const noexcept
+{
+    if (! (sampleRate > 0.0))
+        return std::nullopt;
+    const auto count = written.load (std::memory_order_acquire);
+    // Newest first: the first mark at or before the frame is the one its block follows on from.
+    for (auto index = count; index > 0 && count - index < (juce::uint64) capacity; --index)
+    {
+        const auto& mark = marks[(size_t) ((index - 1) % capacity)];
+        const auto markFrame = mark.frame.load (std::memory_order_relaxed);
+        const auto markMs = mark.clockMs.load (std::memory_order_relaxed);
+        const auto markTimeline = mark.timeline.load (std::memory_order_relaxed);
+        std::atomic_thread_fence (std::memory_order_acquire);
+        if (begun.load (std::memory_order_relaxed) - (index - 1) > (juce::uint64) capacity)
+            return std::nullopt; // overwritten while read: everything older is gone too
+        if (markFrame > frame)
+            continue;
+
+        Moment moment;
+        moment.clockMs = markMs + framesToMs (frame - markFrame, sampleRate);
+        if (markTimeline >= 0)
+            moment.timelineSample = markTimeline + (frame - markFrame);
+        return moment;
+    }
+    return std::nullopt;
+}
+} // namespace quillon
