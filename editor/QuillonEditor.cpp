@@ -1,5 +1,7 @@
 #include "editor/QuillonEditor.h"
 
+#include "news/NewsService.h"
+
 #include <cmath>
 
 namespace quillon
@@ -20,7 +22,7 @@ QuillonEditor::QuillonEditor (QuillonProcessor& owner)
     updateOpenGL();
     updateTimerRate();
 
-    newsDot = std::make_unique<quillon::NewsDot>();
+    newsDot = std::make_unique<quillon::NewsDot> (juce::URL (quillon::newsServiceRoot));
     addChildComponent (*newsDot); // it shows itself once it has news
 
     recordingStatus = std::make_unique<RecordingStatus> (processor);
