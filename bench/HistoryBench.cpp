@@ -151,7 +151,7 @@ double openHistory (const CachedFolder& f, int files, int& filesRead)
 double loopFirstFrame (quillon::QuillonProcessor& processor, juce::Image& image)
 {
     const auto start = Clock::now();
-    quillon::QuillonEditor editor (processor);
+    quillon::QuillonEditor editor (processor, {});
     editor.stopTimer();
     editor.timerCallback();
     juce::Graphics g (image);

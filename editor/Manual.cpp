@@ -1,6 +1,7 @@
 #include "editor/Manual.h"
 #include "platform/DesktopLauncher.h"
 #include "platform/UserFolders.h"
+#include "wav/ProductName.h"
 
 namespace quillon
 {
@@ -26,7 +27,7 @@ juce::File manualFile()
     // A child of an empty folder would be the file system's root folder: with no temporary
     // folder there is no manual file.
     const auto folder = platform::userTempFolder();
-    return folder == juce::File() ? juce::File() : folder.getChildFile ("Quillon_Manual.html");
+    return folder == juce::File() ? juce::File() : folder.getChildFile (juce::String (productName) + "_Manual.html");
 }
 
 void openManual()

@@ -1,7 +1,11 @@
 #include "plugin/QuillonProcessor.h"
 #include "editor/QuillonEditor.h"
+#include "news/NewsService.h"
 #include "platform/UserFolders.h"
 #include "plugin/Settings.h"
+#include "wav/ProductName.h"
+
+#include <string_view>
 
 namespace quillon
 {
@@ -25,7 +29,10 @@ QuillonProcessor::~QuillonProcessor()
     messageThreadLink->processor = nullptr;
 }
 
-const juce::String QuillonProcessor::getName() const { return "Quillon"; }
+// The files and folders carry the name the build gives the product.
+static_assert (std::string_view (JucePlugin_Name) == productName);
+
+const juce::String QuillonProcessor::getName() const { return productName; }
 
 void QuillonProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
@@ -96,7 +103,7 @@ bool QuillonProcessor::producesMidi() const { return false; }
 
 juce::AudioProcessorEditor* QuillonProcessor::createEditor()
 {
-    return new QuillonEditor (*this);
+    return new QuillonEditor (*this, juce::URL (newsServiceRoot));
 }
 
 bool QuillonProcessor::hasEditor() const { return true; }

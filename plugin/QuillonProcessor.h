@@ -68,6 +68,11 @@ public:
     // its project as modified. Never from the audio thread: the wrappers call into the host.
     void changeSettings (const std::function<void()>& change);
 
+    // Message thread. How many state restores have been applied in full (the loop's length
+    // included): an open editor looks at it on its refresh timer and takes on the restored size,
+    // OpenGL and frame rate when it moved.
+    juce::uint32 getRestoreCount() const noexcept { return restoreCount.load(); }
+
     // Any thread but the audio thread. Copies the absolute frames [start, end), clamped to what the
     // loop still holds, into dest (2 channels). False, with dest untouched, when nothing of it is
     // held. One LoopAccess (see LoopAccess.h) does the same inside a longer read.
@@ -161,6 +166,7 @@ private:
     // latest one: a blob saved meanwhile carries the duration the loop is about to get.
     std::atomic<int> pendingRestores { 0 };
     std::atomic<double> restoredDuration { quillon::settings::duration.byDefault };
+    std::atomic<juce::uint32> restoreCount { 0 };
 
     // Loop frames and peaks, made before they are swapped in under the storage lock.
     struct LoopStorage

@@ -1,5 +1,6 @@
 #include "plugin/Settings.h"
 #include "platform/UserFolders.h"
+#include "wav/ProductName.h"
 
 namespace quillon::settings
 {
@@ -8,6 +9,6 @@ juce::File defaultRecordingFolder()
     // With no Music folder there is no sensible default: background recording starts off, and
     // the user can choose a folder.
     const auto music = quillon::platform::userMusicFolder();
-    return music == juce::File() ? juce::File() : music.getChildFile ("Quillon");
+    return music == juce::File() ? juce::File() : music.getChildFile (productName);
 }
 } // namespace quillon::settings

@@ -45,7 +45,7 @@ constexpr Setting<Value, numChoices> withChoices (const char* key, Value byDefau
     return setting;
 }
 
-// The type of the state blob's tree.
+// The type of the state blob's tree: fixed for good, since hosts keep blobs in their projects.
 inline constexpr const char* stateType = "Quillon";
 
 // The recording folder: a new instance records into defaultRecordingFolder(), a restore without a

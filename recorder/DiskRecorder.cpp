@@ -2,6 +2,7 @@
 #include "platform/SegmentLocks.h"
 #include "recorder/RetentionPass.h"
 #include "recorder/SegmentRepair.h"
+#include "wav/ProductName.h"
 #include "wav/WavNaming.h"
 #include "wav/WavPacking.h"
 
@@ -27,7 +28,7 @@ juce::CriticalSection& segmentCreationLock()
 } // namespace
 
 DiskRecorder::DiskRecorder()
-    : juce::Thread ("Quillon disk")
+    : juce::Thread (juce::String (productName) + " disk")
 {
     fifoBuffer.setSize (2, queueCapacity);
     fifoBuffer.clear();

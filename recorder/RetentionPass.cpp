@@ -8,7 +8,7 @@ namespace quillon
 // case-sensitive "quillon_notes.wav" or "Quillon_take.WAV" are files the user put there, not ours.
 bool isOwnSegmentName (const juce::String& name)
 {
-    return name.startsWith ("Quillon") && name.matchesWildcard (segmentWildcard, ! juce::File::areFileNamesCaseSensitive());
+    return name.startsWith (productName) && name.matchesWildcard (segmentWildcard, ! juce::File::areFileNamesCaseSensitive());
 }
 
 std::optional<juce::int64> retentionCutoff (juce::int64 nowMs, double keepMinutes)

@@ -1,14 +1,17 @@
 #pragma once
 
+#include "wav/ProductName.h"
+
 #include <juce_core/juce_core.h>
 
 #include <optional>
 
 namespace quillon
 {
-// The wildcard that lists the recorder's segment files, and the test of a listed name: it must
-// start with "Quillon" exactly (letter case counts where file names are case-sensitive).
-inline constexpr const char* segmentWildcard = "Quillon*.wav";
+// The wildcard that lists the recorder's segment files ("Quillon*.wav"), and the test of a listed
+// name: it must start with "Quillon" exactly (letter case counts where file names are
+// case-sensitive).
+inline const juce::String segmentWildcard = juce::String (productName) + "*.wav";
 bool isOwnSegmentName (const juce::String& name);
 
 // The modification time (ms since 1970, UTC) below which a segment file is older than the keep

@@ -1,6 +1,7 @@
 #include "wav/ClipFolder.h"
 
 #include "platform/UserFolders.h"
+#include "wav/ProductName.h"
 #include "wav/WavNaming.h"
 
 namespace quillon
@@ -11,7 +12,7 @@ juce::File clipFolder()
     // An empty File's child would be a folder at the root of the file system.
     if (temporary == juce::File())
         return {};
-    return temporary.getChildFile ("Quillon");
+    return temporary.getChildFile (productName);
 }
 
 juce::File newClipFile()

@@ -1,10 +1,11 @@
 #include "wav/WavNaming.h"
+#include "wav/ProductName.h"
 
 namespace quillon
 {
 juce::String timeStampedWavName (juce::Time when)
 {
-    return "Quillon_" + when.formatted ("%Y%m%d_%H%M%S") + ".wav";
+    return juce::String (productName) + "_" + when.formatted ("%Y%m%d_%H%M%S") + ".wav";
 }
 
 juce::File timeStampedWavFile (const juce::File& folder, juce::Time when)

@@ -6,8 +6,8 @@
 
 #include <limits>
 
+using namespace quillon;
 using namespace quillon::test;
-namespace settings = quillon::settings;
 
 namespace
 {
