@@ -11,7 +11,6 @@ using namespace quillon::test;
 
 namespace
 {
-constexpr double rate = 1000.0;
 constexpr int segmentFrames = 30000; // 30 s at 1 kHz
 
 std::vector<HistoryRun> scanFolder (const juce::File& folder, int* skipped = nullptr)

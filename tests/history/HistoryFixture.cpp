@@ -3,7 +3,7 @@
 namespace quillon::test
 {
 juce::File writeSignatureWav (const juce::File& folder, const juce::String& name, juce::int64 first, int frames,
-                              double rate, int bits, const std::optional<Stamp>& stamp)
+                              double sampleRate, int bits, const std::optional<Stamp>& stamp)
 {
     const auto file = folder.getChildFile (name);
     file.deleteFile();
@@ -13,7 +13,7 @@ juce::File writeSignatureWav (const juce::File& folder, const juce::String& name
                                                              stamp->timeReference, {});
     auto* stream = new juce::FileOutputStream (file);
     std::unique_ptr<juce::AudioFormatWriter> writer (
-        juce::WavAudioFormat().createWriterFor (stream, rate, 2, bits, metadata, 0));
+        juce::WavAudioFormat().createWriterFor (stream, sampleRate, 2, bits, metadata, 0));
     if (writer == nullptr)
     {
         delete stream;

@@ -12,6 +12,9 @@
 // the recorder writes with, optionally with a broadcast-wave stamp as the recorder's files carry.
 namespace quillon::test
 {
+// The rate of the files the history's tests write.
+inline constexpr double rate = 1000.0;
+
 struct Stamp
 {
     juce::String reference;
@@ -19,10 +22,10 @@ struct Stamp
     juce::int64 timeReference = 0;
 };
 
-// A stereo file `name` in `folder` of signature frames [first, first + frames), at `rate` and
+// A stereo file `name` in `folder` of signature frames [first, first + frames), at `sampleRate` and
 // `bits` (32: float).
 juce::File writeSignatureWav (const juce::File& folder, const juce::String& name, juce::int64 first, int frames,
-                              double rate, int bits, const std::optional<Stamp>& stamp = std::nullopt);
+                              double sampleRate, int bits, const std::optional<Stamp>& stamp = std::nullopt);
 
 // "Quillon_YYYYMMDD_HHMMSS.wav" of a local time.
 juce::String segmentName (juce::Time when);

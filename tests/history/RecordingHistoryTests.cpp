@@ -14,8 +14,6 @@ using namespace quillon::test;
 
 namespace
 {
-constexpr double rate = 1000.0;
-
 // The first snapshot (after `after`) that satisfies the predicate, or null after a few seconds.
 std::shared_ptr<const HistoryTimeline> waitForSnapshot (RecordingHistory& history,
                                                         const std::function<bool (const HistoryTimeline&)>& ok,

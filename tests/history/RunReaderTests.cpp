@@ -13,8 +13,6 @@ using namespace quillon::test;
 
 namespace
 {
-constexpr double rate = 1000.0;
-
 // One stamped run of three files of different lengths, signature frames 0.. across them.
 HistoryRun threeFileRun (const juce::File& folder, int bits)
 {

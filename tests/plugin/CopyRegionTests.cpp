@@ -9,7 +9,7 @@ using quillon::test::signature;
 
 namespace
 {
-constexpr int length = 1250;
+constexpr int loopLength = 1250;
 
 struct RegionCase
 {
@@ -59,9 +59,9 @@ INSTANTIATE_TEST_SUITE_P (
         RegionCase { "NothingCapturedYet", 0, 0, 100, -1, 0 },
         RegionCase { "InsideFirstPass", 900, 100, 400, 100, 300 },
         RegionCase { "EndBeyondWriteHead", 900, 800, 5000, 800, 100 },
-        RegionCase { "StartOlderThanLoop", 3000, 0, 2000, 3000 - length, 2000 - (3000 - length) },
-        RegionCase { "WholeLoopAcrossTheWrap", 3000, 3000 - length, 3000, 3000 - length, length },
-        RegionCase { "WholeLoopRequestedTooWide", 3000, -50000, 90000, 3000 - length, length },
+        RegionCase { "StartOlderThanLoop", 3000, 0, 2000, 3000 - loopLength, 2000 - (3000 - loopLength) },
+        RegionCase { "WholeLoopAcrossTheWrap", 3000, 3000 - loopLength, 3000, 3000 - loopLength, loopLength },
+        RegionCase { "WholeLoopRequestedTooWide", 3000, -50000, 90000, 3000 - loopLength, loopLength },
         RegionCase { "EntirelyOverwritten", 3000, 0, 1000, -1, 0 },
         RegionCase { "EmptyAfterClamping", 900, 900, 1200, -1, 0 },
         RegionCase { "StartEqualsEnd", 900, 300, 300, -1, 0 },

@@ -89,53 +89,37 @@ TEST (Preview, EndsInTheFirstBlockWhenNothingCanBePlayed)
     }
 }
 
-TEST (Preview, WithoutCapturePlaybackIsHeardButNotRecorded)
+TEST (Preview, CapturePlaybackDecidesWhetherItIsRecordedAndMuteWhetherTheInputIsHeard)
 {
-    PreviewingHarness h (100, 1000, false, false);
-
-    auto block = constant (50, 0.5f);
-    h.process (block);
-
-    for (int k = 0; k < 50; ++k)
+    struct Case
     {
-        ASSERT_EQ (block.getSample (0, k), 0.5f + signature (100 + k, 0));
-        ASSERT_EQ (h.storedSample (0, 1000 + k), 0.5f); // the loop got the pure input
-    }
-    EXPECT_EQ (h->previewPosition.load(), 150);
-}
-
-TEST (Preview, WithCapturePlaybackIsRecordedToo)
-{
-    PreviewingHarness h (100, 1000, true, false);
-
-    auto block = constant (50, 0.5f);
-    h.process (block);
-
-    for (int k = 0; k < 50; ++k)
+        const char* name;
+        bool captured, muted;
+    };
+    const Case cases[] = {
+        { "neither: heard, not recorded", false, false },
+        { "capture playback: heard and recorded", true, false },
+        { "mute: heard alone, not recorded", false, true },
+        { "both: heard alone, once and in time, and recorded", true, true },
+    };
+    for (const auto& c : cases)
     {
-        ASSERT_EQ (block.getSample (1, k), 0.5f + signature (100 + k, 1));
-        ASSERT_EQ (h.storedSample (1, 1000 + k), 0.5f + signature (100 + k, 1));
-    }
-    EXPECT_EQ (h->previewPosition.load(), 150);
-}
-
-TEST (Preview, WithCapturePlaybackAndMuteTheOutputCarriesTheCapturedStretchOnce)
-{
-    PreviewingHarness h (100, 1000, true, true);
-
-    for (int b = 0; b < 3; ++b)
-    {
-        auto block = constant (50, 0.5f);
-        h.process (block);
-        for (int k = 0; k < 50; ++k)
+        SCOPED_TRACE (c.name);
+        PreviewingHarness h (100, 1000, c.captured, c.muted);
+        for (int b = 0; b < 3; ++b)
         {
-            // Heard: the preview alone, in time, one loop frame per output frame.
-            ASSERT_EQ (block.getSample (0, k), signature (100 + 50 * b + k, 0)) << b << ":" << k;
-            // Recorded: input plus the same stretch of preview.
-            ASSERT_EQ (h.storedSample (0, 1000 + 50 * b + k), 0.5f + signature (100 + 50 * b + k, 0));
+            auto block = constant (50, 0.5f);
+            h.process (block);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int k = 0; k < 50; ++k)
+                {
+                    const float preview = signature (100 + 50 * b + k, ch);
+                    ASSERT_EQ (block.getSample (ch, k), (c.muted ? 0.0f : 0.5f) + preview) << b << ":" << ch << ":" << k;
+                    ASSERT_EQ (h.storedSample (ch, 1000 + 50 * b + k), 0.5f + (c.captured ? preview : 0.0f)) << b << ":" << ch << ":" << k;
+                }
+            EXPECT_EQ (h->previewPosition.load(), 150 + 50 * b);
         }
     }
-    EXPECT_EQ (h->previewPosition.load(), 250);
 }
 
 TEST (Preview, WithCapturePlaybackAndMuteAPreviewEndingMidBlockIsHeardUpToItsEnd)
