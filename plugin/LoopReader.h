@@ -4,10 +4,10 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-class QuillonProcessor;
-
 namespace quillon
 {
+class CaptureLoop;
+
 // Reads a long stretch of the capture loop a piece at a time, so an export never needs a second
 // loop-sized buffer, and holds the storage lock only while it copies one piece. The audio thread
 // goes on overwriting the oldest frames meanwhile; pieces are read oldest first, far faster than
@@ -16,7 +16,7 @@ class LoopReader
 {
 public:
     // Takes a snapshot of the loop as it is now.
-    explicit LoopReader (QuillonProcessor& processor);
+    explicit LoopReader (CaptureLoop& loop);
 
     // The loop when the reader was made.
     const LoopSnapshot& snapshot() const noexcept { return taken; }
@@ -41,7 +41,7 @@ public:
     static constexpr int recordLineHeadroom = 8192;
 
 private:
-    QuillonProcessor& processor;
+    CaptureLoop& loop;
     const LoopSnapshot taken;
 };
 } // namespace quillon
