@@ -166,7 +166,8 @@ void QuillonEditor::startPreview (float x)
     if (start < loop.oldest() || end <= start)
         return;
 
-    previewing = processor.loop.startPreview (loop.build, start, end);
+    if (processor.loop.startPreview (loop.build, start, end))
+        previewing = true;
 }
 
 void QuillonEditor::exportSelection()

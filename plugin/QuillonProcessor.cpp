@@ -4,17 +4,6 @@
 
 namespace
 {
-// Loop length for a rate and a duration: truncated toward zero, at least one frame, one frame for
-// a product that is not a number or outside the 32-bit range (only a rate of 0 or less, a NaN
-// rate or one far beyond any sound card gives one), and never more than maxLoopFrames.
-int loopFramesFor (double rate, double seconds)
-{
-    const double product = rate * QuillonProcessor::usableDuration (seconds);
-    if (! (product >= 1.0 && product < 2147483648.0))
-        return 1;
-    return juce::jmin ((int) product, QuillonProcessor::maxLoopFrames);
-}
-
 // Adds the first `frames` frames of `kept` to the buffer (its first channel only, when mono).
 void addKeptPreview (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& kept, int frames) noexcept
 {
@@ -63,6 +52,14 @@ double QuillonProcessor::usableDuration (double seconds) noexcept
     if (! (seconds > 0.0))
         return quillon::settings::defaults::duration;
     return juce::jmin (seconds, maxLoopSeconds);
+}
+
+int QuillonProcessor::loopFramesFor (double rate, double seconds) noexcept
+{
+    const double product = rate * usableDuration (seconds);
+    if (! (product >= 1.0 && product < 2147483648.0))
+        return 1;
+    return juce::jmin ((int) product, maxLoopFrames);
 }
 
 void QuillonProcessor::setDuration (double requested)

@@ -43,11 +43,6 @@ public:
     // usableDuration makes it, is unchanged; that is the duration kept and saved.
     void setDuration (double seconds);
 
-    // The loop length in seconds that a requested duration gives: one beyond maxLoopSeconds
-    // (infinity too) is maxLoopSeconds, one that is not a positive number (0, negative, NaN) is
-    // the default. Only a damaged project or another program's blob asks for such a duration.
-    static double usableDuration (double seconds) noexcept;
-
     // Message thread. Runs `change` (a user's change of settings: a menu choice, a resize, a zoom)
     // and, when the state it leaves differs from the one before, tells the host, which then marks
     // its project as modified. Never from the audio thread: the wrappers call into the host.
@@ -77,6 +72,7 @@ public:
     // The loop's length in seconds: what setDuration last applied, the value kept and saved.
     std::atomic<double> duration { quillon::settings::defaults::duration };
 
+private:
     // The longest loop: 15 minutes (the longest duration offered), and never more frames than
     // 15 minutes at 384 kHz. A restored duration or host rate that asks for more is bounded to
     // it, so a damaged project cannot make the host allocate without end, and the frame count
@@ -84,7 +80,16 @@ public:
     static constexpr double maxLoopSeconds = 900.0;
     static constexpr int maxLoopFrames = (int) maxLoopSeconds * 384000;
 
-private:
+    // The loop length in seconds that a requested duration gives: one beyond maxLoopSeconds
+    // (infinity too) is maxLoopSeconds, one that is not a positive number (0, negative, NaN) is
+    // the default. Only a damaged project or another program's blob asks for such a duration.
+    static double usableDuration (double seconds) noexcept;
+
+    // Loop length for a rate and a duration: truncated toward zero, at least one frame, one frame
+    // for a product that is not a number or outside the 32-bit range (only a rate of 0 or less, a
+    // NaN rate or one far beyond any sound card gives one), and never more than maxLoopFrames.
+    static int loopFramesFor (double rate, double seconds) noexcept;
+
     // What a state restore posts to the message thread reaches the processor only through this.
     // The destructor clears `processor` under `lock` before any member is torn down, and the posted
     // call uses the processor only while it holds the lock, so the call never runs on a destroyed
