@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace quillon
+{
 QuillonEditor::QuillonEditor (QuillonProcessor& owner)
     : juce::AudioProcessorEditor (owner), processor (owner)
 {
@@ -18,7 +20,7 @@ QuillonEditor::QuillonEditor (QuillonProcessor& owner)
     updateOpenGL();
     updateTimerRate();
 
-    newsDot = std::make_unique<orvane::NewsDot>();
+    newsDot = std::make_unique<quillon::NewsDot>();
     addChildComponent (*newsDot); // it shows itself once it has news
 
     recordingStatus = std::make_unique<RecordingStatus> (processor);
@@ -120,3 +122,4 @@ void QuillonEditor::applySettings()
     updateTimerRate();
     repaint();
 }
+} // namespace quillon

@@ -4,6 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace quillon
+{
 class QuillonProcessor;
 
 // One short line in the strip's bottom-right corner that says why audio is not being kept: a
@@ -33,3 +35,4 @@ private:
     QuillonProcessor& processor;
     juce::String text;
 };
+} // namespace quillon

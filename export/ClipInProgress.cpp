@@ -1,9 +1,9 @@
 #include "export/ClipInProgress.h"
 
-#include "export/ClipFile.h"
 #include "export/ClipWriter.h"
 #include "export/SilenceTrim.h"
 #include "plugin/QuillonProcessor.h"
+#include "wav/ClipFolder.h"
 
 #include <system_error>
 

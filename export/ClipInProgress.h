@@ -9,10 +9,9 @@
 #include <memory>
 #include <thread>
 
-class QuillonProcessor;
-
 namespace quillon
 {
+class QuillonProcessor;
 // One clip export: what the loop holds under a selection, trimmed of silence when the processor's
 // autoTrim is on, written in the recorder's bit depth to a new clip file. Long clips are written
 // on a thread of their own, so the message thread goes on while a minutes-long clip is written.

@@ -2,6 +2,8 @@
 #include "editor/QuillonEditor.h"
 #include "plugin/Settings.h"
 
+namespace quillon
+{
 namespace
 {
 // Adds the first `frames` frames of `kept` to the buffer (its first channel only, when mono).
@@ -50,7 +52,7 @@ void QuillonProcessor::releaseResources() {}
 double QuillonProcessor::usableDuration (double seconds) noexcept
 {
     if (! (seconds > 0.0))
-        return quillon::settings::defaults::duration;
+        return quillon::settings::duration.byDefault;
     return juce::jmin (seconds, maxLoopSeconds);
 }
 
@@ -151,3 +153,4 @@ bool QuillonProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
         return false;
     return layouts.getMainInputChannelSet() == output;
 }
+} // namespace quillon

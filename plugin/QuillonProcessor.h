@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+namespace quillon
+{
 // The audio processor of one Quillon instance: passes audio through, keeps the last `duration`
 // seconds in its capture loop, feeds the disk recorder and mixes the loop's preview. Every setting
 // is a public atomic that the editor reads and writes directly.
@@ -56,28 +58,28 @@ public:
     std::atomic<bool> noAudioInput { false };
 
     std::atomic<bool> paused { false };
-    std::atomic<bool> muteOutput { quillon::settings::defaults::muteOutput };
-    std::atomic<bool> capturePlayback { quillon::settings::defaults::capturePlayback };
-    std::atomic<bool> autoTrim { quillon::settings::defaults::autoTrim };
-    std::atomic<int> inputMode { quillon::settings::defaults::inputMode };
-    std::atomic<double> viewSeconds { quillon::settings::defaults::viewSeconds };
-    std::atomic<int> uiW { quillon::settings::defaults::uiW };
-    std::atomic<int> uiH { quillon::settings::defaults::uiH };
-    std::atomic<int> fps { quillon::settings::defaults::fps };
-    std::atomic<bool> openGL { quillon::settings::defaults::openGL };
-    std::atomic<int> theme { quillon::settings::defaults::theme };
-    std::atomic<int> visualMode { quillon::settings::defaults::visualMode };
-    std::atomic<float> displayGain { quillon::settings::defaults::displayGain };
+    std::atomic<bool> muteOutput { quillon::settings::muteOutput.byDefault };
+    std::atomic<bool> capturePlayback { quillon::settings::capturePlayback.byDefault };
+    std::atomic<bool> autoTrim { quillon::settings::autoTrim.byDefault };
+    std::atomic<int> inputMode { quillon::settings::inputMode.byDefault };
+    std::atomic<double> viewSeconds { quillon::settings::viewSeconds.byDefault };
+    std::atomic<int> uiW { quillon::settings::uiW.byDefault };
+    std::atomic<int> uiH { quillon::settings::uiH.byDefault };
+    std::atomic<int> fps { quillon::settings::fps.byDefault };
+    std::atomic<bool> openGL { quillon::settings::openGL.byDefault };
+    std::atomic<int> theme { quillon::settings::theme.byDefault };
+    std::atomic<int> visualMode { quillon::settings::visualMode.byDefault };
+    std::atomic<float> displayGain { quillon::settings::displayGain.byDefault };
 
     // The loop's length in seconds: what setDuration last applied, the value kept and saved.
-    std::atomic<double> duration { quillon::settings::defaults::duration };
+    std::atomic<double> duration { quillon::settings::duration.byDefault };
 
 private:
     // The longest loop: 15 minutes (the longest duration offered), and never more frames than
     // 15 minutes at 384 kHz. A restored duration or host rate that asks for more is bounded to
     // it, so a damaged project cannot make the host allocate without end, and the frame count
     // stays far below 2^31 at every supported rate.
-    static constexpr double maxLoopSeconds = 900.0;
+    static constexpr double maxLoopSeconds = quillon::settings::longestDuration;
     static constexpr int maxLoopFrames = (int) maxLoopSeconds * 384000;
 
     // The loop length in seconds that a requested duration gives: one beyond maxLoopSeconds
@@ -104,7 +106,7 @@ private:
     // Restores whose duration the message thread has not applied yet, and the duration of the
     // latest one: a blob saved meanwhile carries the duration the loop is about to get.
     std::atomic<int> pendingRestores { 0 };
-    std::atomic<double> restoredDuration { quillon::settings::defaults::duration };
+    std::atomic<double> restoredDuration { quillon::settings::duration.byDefault };
 
     // With the preview both captured and the only thing heard, the stretch it plays is read once
     // into this before the capture, which may overwrite that stretch (a preview at the oldest
@@ -115,3 +117,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuillonProcessor)
 };
+} // namespace quillon

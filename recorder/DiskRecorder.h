@@ -1,7 +1,6 @@
 #pragma once
 
 #include "platform/SegmentLocks.h"
-#include "plugin/Settings.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -9,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+namespace quillon
+{
 // Writes everything the processor captures to 30-second WAV segment files on a low-priority
 // thread. The audio thread only copies into a lock-free single-producer, single-consumer queue.
 class DiskRecorder : public juce::Thread
@@ -59,7 +60,11 @@ public:
     };
     Status getStatus() const noexcept { return status.load (std::memory_order_relaxed); }
 
-    std::atomic<int> bitDepth { quillon::settings::defaults::bitDepth };
+    // What a new recorder writes and keeps until its owner says otherwise (the settings start there).
+    static constexpr int defaultBitDepth = 24;
+    static constexpr double defaultKeepMinutes = 10.0;
+
+    std::atomic<int> bitDepth { defaultBitDepth };
 
     static constexpr int queueCapacity = 0x100000;
     static constexpr int chunkFrames = 8192;
@@ -102,7 +107,7 @@ private:
 
 public:
     std::atomic<double> sampleRate { 44100.0 };
-    std::atomic<double> keepMinutes { quillon::settings::defaults::keepMinutes };
+    std::atomic<double> keepMinutes { defaultKeepMinutes };
 
 private:
     juce::CriticalSection folderLock;
@@ -148,3 +153,4 @@ private:
     JUCE_DECLARE_NON_COPYABLE (DiskRecorder)
     JUCE_DECLARE_NON_MOVEABLE (DiskRecorder)
 };
+} // namespace quillon
