@@ -68,7 +68,7 @@ struct Scene
         processor.setDuration (seconds);
         processor.uiW = width;
         processor.uiH = height;
-        editor = std::make_unique<QuillonEditor> (processor);
+        editor = std::make_unique<QuillonEditor> (processor, juce::URL()); // no news
         editor->stopTimer(); // the benchmark paints; no message loop runs
 
         length = quillon::snapshotOf (processor.loop).length;

@@ -4,8 +4,8 @@
 
 namespace quillon
 {
-QuillonEditor::QuillonEditor (QuillonProcessor& owner)
-    : juce::AudioProcessorEditor (owner), processor (owner)
+QuillonEditor::QuillonEditor (QuillonProcessor& owner, const juce::URL& newsService)
+    : juce::AudioProcessorEditor (owner), processor (owner), restoresSeen (owner.getRestoreCount())
 {
     setOpaque (true); // the strip paints every pixel
     setResizable (false, true);
@@ -20,8 +20,11 @@ QuillonEditor::QuillonEditor (QuillonProcessor& owner)
     updateOpenGL();
     updateTimerRate();
 
-    newsDot = std::make_unique<quillon::NewsDot>();
-    addChildComponent (*newsDot); // it shows itself once it has news
+    if (! newsService.isEmpty())
+    {
+        newsDot = std::make_unique<quillon::NewsDot> (newsService);
+        addChildComponent (*newsDot); // it shows itself once it has news
+    }
 
     recordingStatus = std::make_unique<RecordingStatus> (processor);
     addChildComponent (*recordingStatus);
@@ -49,7 +52,8 @@ void QuillonEditor::resized()
 
 void QuillonEditor::layoutChildren()
 {
-    // The first resize comes from the constructor, before the children exist.
+    // The first resize comes from the constructor, before the children exist; without news there
+    // is no indicator at all.
     if (newsDot != nullptr)
         newsDot->updateBounds();
     if (recordingStatus != nullptr)
@@ -58,6 +62,13 @@ void QuillonEditor::layoutChildren()
 
 void QuillonEditor::timerCallback()
 {
+    // A restore sets the settings at once and the loop's length on the message thread; the window
+    // takes on what it shows of them here.
+    if (const auto restores = processor.getRestoreCount(); restores != restoresSeen)
+    {
+        restoresSeen = restores;
+        applySettings();
+    }
     if (previewing && ! juce::ModifierKeys::getCurrentModifiersRealtime().isAltDown())
     {
         previewing = false;
@@ -121,5 +132,18 @@ void QuillonEditor::applySettings()
     updateOpenGL();
     updateTimerRate();
     repaint();
+}
+void QuillonEditor::chooseRecordingFolder()
+{
+    // An empty pattern lets the framework accept every file; the flags make it a folder picker.
+    // The new chooser replaces (and so destroys) the previous one.
+    folderChooser = std::make_unique<juce::FileChooser> ("Recording path", processor.recorder.getFolder(), juce::String(), true);
+    folderChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
+                                [open = juce::Component::SafePointer<QuillonEditor> (this)] (const juce::FileChooser& chooser) {
+                                    const auto chosen = chooser.getResult();
+                                    // Cancelled: an empty result, nothing changes.
+                                    if (open != nullptr && chosen.getFullPathName().isNotEmpty())
+                                        open->processor.changeSettings ([&] { open->processor.recorder.setFolder (chosen); });
+                                });
 }
 } // namespace quillon

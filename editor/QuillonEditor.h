@@ -20,18 +20,9 @@ namespace quillon
 {
 // The plug-in window: one resizable waveform strip showing the whole capture loop. Everything
 // that must outlive a closed window (size, zoom, frame rate, OpenGL, theme, view, gain) lives in
-// the processor's settings; the editor keeps only the view state of one opening.
-//
-// Where the members are defined (editor/):
-//   QuillonEditor.cpp  construction, resized, layoutChildren, timerCallback, updateTimerRate,
-//                      updateOpenGL, fitWithin, fittedSize, showStoredSize, applySettings
-//   StripPaint.cpp     the strip: paint, refreshStrip (the kept picture, StripCache.h),
-//                      drawStripBase, drawLane, drawShimmer, repaintChanges, and the view
-//                      mapping (mappingFor, currentMapping, visibleSpan, sampleToX, xToSample,
-//                      clampViewStart)
-//   MouseGestures.cpp  the mouse: mouseDown, mouseDrag, mouseUp, mouseWheelMove, zoomAt,
-//                      startPreview, exportSelection
-// The recording status over the strip is a child of its own (RecordingStatus.h).
+// the processor's settings; the editor keeps only the view state of one opening. Its members are
+// defined in the files named after it (QuillonEditor*.cpp); the settings menu (SettingsMenu.h)
+// and the recording status over the strip (RecordingStatus.h) are built on its public side.
 class QuillonEditor : public juce::AudioProcessorEditor, public juce::Timer
 {
 public:
@@ -44,7 +35,9 @@ public:
         exportArmed = 3
     };
 
-    explicit QuillonEditor (QuillonProcessor& owner);
+    // Shows the news of the service at newsService in its top-left corner; an empty URL shows
+    // none. The owner decides: the processor's createEditor gives the maker's service.
+    QuillonEditor (QuillonProcessor& owner, const juce::URL& newsService);
     ~QuillonEditor() override;
 
     void mouseDown (const juce::MouseEvent& e) override;
@@ -59,7 +52,8 @@ public:
     void updateTimerRate();
     // Attaches or detaches the OpenGL context to follow the `openGL` setting.
     void updateOpenGL();
-    // After a state restore: size, OpenGL and frame rate from the settings, then a repaint.
+    // Size, OpenGL and frame rate from the settings, then a repaint: what the refresh timer does
+    // once it finds that a state restore has run (QuillonProcessor::getRestoreCount).
     void applySettings();
 
     // The room the window may take on its display (this editor's pixels; an empty room bounds
@@ -73,22 +67,22 @@ public:
     // Scales the visible span by factor (below 1 zooms in) around pixel x, which keeps showing the
     // same loop position. The span stays between a quarter of a second and the whole loop.
     void zoomAt (double factor, float x);
+    // Shows the whole loop again, unzoomed and without a selection.
+    void showWholeLoop();
     // Starts writing what the loop holds under the selection to a clip file and hands the file to
     // clipDrag: at once where the drag names the file only after the release (which waits for the
     // clip to be complete), otherwise on the first drag of the press that finds it complete.
     void exportSelection();
 
-    // Shows the settings menu at the mouse pointer and returns at once (right button).
+    // Shows the settings menu (SettingsMenu.h) at the mouse pointer and returns at once (right
+    // button).
     void showSettingsMenu();
-    // The settings menu as the current settings make it; each entry carries its action, which
-    // does nothing once this editor is gone.
-    juce::PopupMenu buildSettingsMenu();
+    // Opens the folder dialog starting at the recording folder, and records into the folder
+    // chosen; a cancelled dialog changes nothing. Returns at once.
+    void chooseRecordingFolder();
 
-    // View mapping for the current loop, zoom, left edge and width.
-    double visibleSpan() const;
-    float sampleToX (double index) const;
-    int xToSample (double x) const;
-    double clampViewStart (double v) const;
+    // The view mapping for the loop as it is now, the zoom, the left edge and the width.
+    ViewMapping currentMapping() const;
 
     // Width and height limits of the window.
     static constexpr int minWidth = 400, minHeight = 40, maxWidth = 6000, maxHeight = 800;
@@ -115,9 +109,6 @@ public:
         bool clipHandedOff = false; // and handed it to clipDrag
     };
     Press press;
-
-    // The dialog of "Set Recording Path...": replaced on every use, destroyed with the editor.
-    std::unique_ptr<juce::FileChooser> folderChooser;
 
     // Where a finished clip goes: the system's drag out of this editor.
     quillon::ClipDrag clipDrag = quillon::externalFileDrag (*this);
@@ -156,7 +147,6 @@ private:
     void endClip();
     void layoutChildren();
     ViewMapping mappingFor (const quillon::LoopSnapshot& loop) const;
-    ViewMapping currentMapping() const; // from a snapshot of the loop as it is now
 
     // Draws the columns given afresh in the kept picture.
     void redrawColumns (const ViewMapping& map, int filled, juce::Range<int> columns);
@@ -175,6 +165,11 @@ private:
     // Shows the stored size held to the resize limits (and stores it so held), fitted into the
     // room, keeping the position.
     void showStoredSize();
+
+    // The dialog of "Set Recording Path...": replaced on every use, destroyed with the editor.
+    std::unique_ptr<juce::FileChooser> folderChooser;
+    // The processor's restore count this editor has taken on (see applySettings).
+    juce::uint32 restoresSeen = 0;
 
     juce::Rectangle<int> room;
     // Set while the editor sizes itself (when it opens, to a restored size, to fit a display):

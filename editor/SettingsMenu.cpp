@@ -1,5 +1,6 @@
 // The right-click settings menu, from which every setting is changed. It is built afresh from the
-// current settings on every opening; each entry carries its own action.
+// current settings on every opening, over the editor's public side.
+#include "editor/SettingsMenu.h"
 #include "editor/Manual.h"
 #include "editor/QuillonEditor.h"
 #include "editor/Themes.h"
@@ -73,21 +74,6 @@ void repaint (Editor& e) { e.repaint(); }
 // Both "Mute Output" entries; the strip shows the mute state.
 void addMuteOutput (juce::PopupMenu& menu, Editor& editor) { addFlag<settings::muteOutput> (menu, editor, "Mute Output", repaint); }
 
-void chooseRecordingFolder (Editor& e)
-{
-    const auto current = e.processor.recorder.getFolder();
-    // An empty pattern lets the framework accept every file; the flags make it a folder picker.
-    // The new chooser replaces (and so destroys) the previous one.
-    e.folderChooser = std::make_unique<juce::FileChooser> ("Recording path", current, juce::String(), true);
-    e.folderChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
-                                  [open = juce::Component::SafePointer<Editor> (&e)] (const juce::FileChooser& chooser) {
-                                      const auto chosen = chooser.getResult();
-                                      // Cancelled: an empty result, nothing changes.
-                                      if (open != nullptr && chosen.getFullPathName().isNotEmpty())
-                                          open->processor.changeSettings ([&] { open->processor.recorder.setFolder (chosen); });
-                                  });
-}
-
 void toggleAutoSave (Editor& e, const juce::File& folderWhenBuilt)
 {
     // Between no folder and the default one; a folder chosen earlier is not brought back.
@@ -104,10 +90,7 @@ void pickDuration (Editor& e, double seconds)
 {
     // The view and the selection start over even when the loop keeps its length.
     e.processor.setDuration (seconds);
-    e.processor.viewSeconds.store (0.0);
-    e.viewStart = 0.0;
-    e.selectionStart = e.selectionEnd = -1;
-    e.repaint();
+    e.showWholeLoop();
 }
 
 juce::PopupMenu settingsSubmenu (Editor& editor, const juce::File& folder)
@@ -128,7 +111,7 @@ juce::PopupMenu settingsSubmenu (Editor& editor, const juce::File& folder)
 
     juce::PopupMenu menu;
     menu.addSectionHeader ("File");
-    menu.addItem ("Set Recording Path...", true, false, whileOpen (editor, chooseRecordingFolder));
+    menu.addItem ("Set Recording Path...", true, false, whileOpen (editor, [] (Editor& e) { e.chooseRecordingFolder(); }));
     menu.addSubMenu ("Format", choicesOf<settings::bitDepth> (editor));
     menu.addSubMenu ("Various", various);
     menu.addSectionHeader ("Display");
@@ -169,32 +152,21 @@ juce::PopupMenu themesMenu (Editor& editor)
 }
 } // namespace
 
-juce::PopupMenu QuillonEditor::buildSettingsMenu()
+juce::PopupMenu buildSettingsMenu (QuillonEditor& editor)
 {
     // Every tick and enabled state shows the settings as they are now; the folder is read once,
     // and the entries that act on it keep this copy.
-    const auto folder = processor.recorder.getFolder();
+    const auto folder = editor.processor.recorder.getFolder();
 
     juce::PopupMenu menu;
     menu.addSectionHeader ("Sampler");
-    menu.addSubMenu ("Settings", settingsSubmenu (*this, folder));
-    menu.addSubMenu ("Duration", durationsMenu (*this));
-    addMuteOutput (menu, *this);
+    menu.addSubMenu ("Settings", settingsSubmenu (editor, folder));
+    menu.addSubMenu ("Duration", durationsMenu (editor));
+    addMuteOutput (menu, editor);
     menu.addSeparator();
-    menu.addSubMenu ("Themes", themesMenu (*this));
+    menu.addSubMenu ("Themes", themesMenu (editor));
     menu.addSeparator();
-    menu.addItem ("About - Orvane Audio", true, false, whileOpen (*this, [] (Editor&) { quillon::openSocialPage(); }));
+    menu.addItem ("About - Orvane Audio", true, false, whileOpen (editor, [] (Editor&) { quillon::openSocialPage(); }));
     return menu;
-}
-
-void QuillonEditor::showSettingsMenu()
-{
-    // A press reaches only a window on screen; an editor that is not showing has nowhere to open
-    // the menu.
-    if (! isShowing())
-        return;
-    // At the pointer; the framework runs a picked entry's action after the menu has closed, and
-    // none at all once this editor is gone.
-    buildSettingsMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withMousePosition().withDeletionCheck (*this));
 }
 } // namespace quillon

@@ -13,6 +13,11 @@ juce::File userMusicFolder();
 // an empty File when the system cannot name one.
 juce::File userTempFolder();
 
+// The user's own folder for data that can be made again (the history's peak cache):
+// %LOCALAPPDATA% on Windows, $XDG_CACHE_HOME or ~/.cache elsewhere; an empty File when the
+// system cannot name one. Not created here.
+juce::File userCacheFolder();
+
 // True when the path names a directory that exists right now.
 bool isExistingDirectory (const juce::File& folder);
 } // namespace quillon::platform

@@ -1,5 +1,7 @@
 #include "plugin/QuillonProcessor.h"
 #include "editor/QuillonEditor.h"
+#include "news/NewsService.h"
+#include "platform/UserFolders.h"
 #include "plugin/Settings.h"
 
 namespace quillon
@@ -20,14 +22,18 @@ void addKeptPreview (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<f
 QuillonProcessor::QuillonProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      history ([this] { return recorder.getFolder(); }, quillon::historyCacheFolder())
 {
     messageThreadLink->processor = this;
     recorder.setFolder (quillon::settings::defaultRecordingFolder());
+    recorder.setObserver (&history.observer());
 }
 
 QuillonProcessor::~QuillonProcessor()
 {
+    recorder.setObserver (nullptr);
+
     // Waits for a posted restore that is running right now; later ones find no processor.
     const juce::ScopedLock link (messageThreadLink->lock);
     messageThreadLink->processor = nullptr;
@@ -134,7 +140,7 @@ bool QuillonProcessor::producesMidi() const { return false; }
 
 juce::AudioProcessorEditor* QuillonProcessor::createEditor()
 {
-    return new QuillonEditor (*this);
+    return new QuillonEditor (*this, juce::URL (newsServiceRoot));
 }
 
 bool QuillonProcessor::hasEditor() const { return true; }

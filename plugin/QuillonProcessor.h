@@ -1,5 +1,6 @@
 #pragma once
 
+#include "history/RecordingHistory.h"
 #include "plugin/CaptureLoop.h"
 #include "plugin/Settings.h"
 #include "recorder/DiskRecorder.h"
@@ -50,7 +51,15 @@ public:
     // its project as modified. Never from the audio thread: the wrappers call into the host.
     void changeSettings (const std::function<void()>& change);
 
+    // Message thread. How many state restores have been applied in full (the loop's length
+    // included): an open editor looks at it on its refresh timer and takes on the restored size,
+    // OpenGL and frame rate when it moved.
+    juce::uint32 getRestoreCount() const noexcept { return restoreCount.load(); }
+
     DiskRecorder recorder;
+    // The recording folder as a timeline, fed by the recorder as it writes. Declared after the
+    // recorder (it asks it for the folder until it is gone); the destructor unhooks it first.
+    quillon::RecordingHistory history;
     // The capture loop and its preview; other threads reach its storage through LoopAccess.h.
     quillon::CaptureLoop loop;
     // Set by the standalone application while its audio device has no open input; a plug-in's
@@ -107,6 +116,7 @@ private:
     // latest one: a blob saved meanwhile carries the duration the loop is about to get.
     std::atomic<int> pendingRestores { 0 };
     std::atomic<double> restoredDuration { quillon::settings::duration.byDefault };
+    std::atomic<juce::uint32> restoreCount { 0 };
 
     // With the preview both captured and the only thing heard, the stretch it plays is read once
     // into this before the capture, which may overwrite that stretch (a preview at the oldest

@@ -1,4 +1,3 @@
-#include "editor/QuillonEditor.h"
 #include "plugin/QuillonProcessor.h"
 #include "plugin/SavedSettings.h"
 #include "plugin/SettingValues.h"
@@ -69,8 +68,8 @@ void QuillonProcessor::setStateInformation (const void* data, int sizeInBytes)
         if (setting.load != nullptr)
             setting.load (*this, state.getProperty (setting.key, setting.loadDefault()));
 
-    // The loop is rebuilt on the message thread, where setDuration may take the callback lock and
-    // an open editor can take on the restored window settings.
+    // The loop is rebuilt on the message thread, where setDuration may take the callback lock; an
+    // open editor then takes on the restored window settings when it sees the restore count move.
     const double seconds = usableDuration (
         settingAsDouble (state.getProperty (settings::duration.key, settings::duration.byDefault)));
     restoredDuration.store (seconds);
@@ -80,8 +79,7 @@ void QuillonProcessor::setStateInformation (const void* data, int sizeInBytes)
         if (auto* processor = link->processor)
         {
             processor->setDuration (seconds);
-            if (auto* editor = dynamic_cast<QuillonEditor*> (processor->getActiveEditor()))
-                editor->applySettings();
+            ++processor->restoreCount;
             --processor->pendingRestores;
         }
     });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/SegmentLocks.h"
+#include "recorder/SegmentObserver.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -15,16 +16,7 @@ namespace quillon
 class DiskRecorder : public juce::Thread
 {
 public:
-    // Whether the open segment's header is brought up to date while it is being written, so that
-    // a file cut short by a crash still plays up to its last half second, or only when it is
-    // closed (which exists to measure what the updates cost).
-    enum class HeaderUpdates
-    {
-        periodic,
-        onCloseOnly
-    };
-
-    explicit DiskRecorder (HeaderUpdates headerUpdates = HeaderUpdates::periodic);
+    DiskRecorder();
     // Stops the thread, which first writes what is still queued (for up to a second), then
     // finishes the last segment file.
     ~DiskRecorder() override;
@@ -44,6 +36,10 @@ public:
     // A rate a WAV file cannot state (below 1 Hz, not finite, beyond 32 bits) is ignored; a
     // different one starts a new file.
     void setSampleRate (double newRate);
+
+    // Who is told what goes into the segment files (see SegmentObserver), or nobody. Any thread;
+    // once it returns, the observer it replaced is called no more.
+    void setObserver (quillon::SegmentObserver* newObserver);
 
     // Frames waiting for the disk thread, at this instant. Any thread.
     int getNumQueuedFrames() const noexcept;
@@ -122,7 +118,6 @@ private:
 
     // The open segment, also owned by the disk thread: its file, the writer's stream (owned by
     // the writer), its length and header-update state.
-    const HeaderUpdates headerUpdates;
     juce::File currentFile;
     juce::FileOutputStream* stream = nullptr;
     juce::int64 fileLength = 0;
@@ -149,6 +144,9 @@ private:
     // Why the folder cannot take audio now: a full volume, or anything else.
     Status failureStatus() const;
     std::atomic<Status> status { Status::off };
+    // Held by the disk thread around each call of the observer, and to replace it.
+    juce::CriticalSection observerLock;
+    quillon::SegmentObserver* observer = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE (DiskRecorder)
     JUCE_DECLARE_NON_MOVEABLE (DiskRecorder)

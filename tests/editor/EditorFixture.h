@@ -19,7 +19,7 @@ struct EditorFixture
     {
         harness->uiW = width;
         harness->uiH = height;
-        editor = std::make_unique<QuillonEditor> (*harness);
+        editor = std::make_unique<QuillonEditor> (*harness, juce::URL()); // no news
     }
 
     QuillonProcessor& processor() { return *harness; }

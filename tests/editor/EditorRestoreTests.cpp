@@ -11,8 +11,7 @@ using namespace quillon::test;
 TEST (EditorRestore, AnOpenEditorTakesOnTheRestoredSizeHeldToItsLimits)
 {
     QuillonProcessor p;
-    std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditorIfNeeded());
-    ASSERT_NE (dynamic_cast<QuillonEditor*> (editor.get()), nullptr);
+    auto editor = std::make_unique<QuillonEditor> (p, juce::URL()); // no news
 
     auto tree = nonDefaultSettings();
     tree.setProperty ("openGL", false, nullptr);

@@ -1,5 +1,6 @@
 // The window around the strip: its size, refresh timer, OpenGL switch and preview release.
 #include "EditorFixture.h"
+#include "support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,9 @@ juce::Rectangle<int> mainWorkArea()
     const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
     return display != nullptr ? display->userArea.withZeroOrigin() : juce::Rectangle<int>();
 }
+
+// A news service on a closed port of this machine: the indicator's request fails at once.
+const juce::URL closedLocalService ("http://127.0.0.1:9");
 } // namespace
 
 TEST (EditorShell, OpensAtTheStoredSizeHeldToTheLimitsAndStoresThatSize)
@@ -30,7 +34,7 @@ TEST (EditorShell, OpensAtTheStoredSizeHeldToTheLimitsAndStoresThatSize)
         QuillonProcessor processor;
         processor.uiW = c.storedW;
         processor.uiH = c.storedH;
-        QuillonEditor editor (processor);
+        QuillonEditor editor (processor, {});
         SCOPED_TRACE (juce::String (c.storedW) + " x " + juce::String (c.storedH));
         EXPECT_EQ (processor.uiW.load(), c.w);
         EXPECT_EQ (processor.uiH.load(), c.h);
@@ -64,7 +68,7 @@ TEST (EditorShell, ASizeTooBigForTheRoomShrinksToItsProportionsWithinTheLimits)
 TEST (EditorShell, AFittedSizeIsNotStoredButTheUsersResizeIs)
 {
     QuillonProcessor processor;
-    QuillonEditor editor (processor);
+    QuillonEditor editor (processor, {});
     editor.fitWithin ({ 1272, 656 });
     EXPECT_EQ (editor.getLocalBounds(), juce::Rectangle<int> (1272, 95));
     EXPECT_EQ (processor.uiW.load(), 1600);
@@ -88,7 +92,7 @@ TEST (EditorShell, AFittedSizeIsNotStoredButTheUsersResizeIs)
 TEST (EditorShell, ResizingStoresTheSizeAtOnceAndTheCornerResizerHasTheLimits)
 {
     QuillonProcessor processor;
-    QuillonEditor editor (processor);
+    QuillonEditor editor (processor, closedLocalService);
     editor.setSize (900, 200);
     EXPECT_EQ (processor.uiW.load(), 900);
     EXPECT_EQ (processor.uiH.load(), 200);
@@ -110,12 +114,17 @@ TEST (EditorShell, ResizingStoresTheSizeAtOnceAndTheCornerResizerHasTheLimits)
     EXPECT_NE (editor.getIndexOfChildComponent (editor.recordingStatus.get()), -1);
     EXPECT_FALSE (editor.newsDot->isVisible());
     EXPECT_FALSE (editor.recordingStatus->isVisible());
+
+    // Without a news service there is no indicator at all.
+    const QuillonEditor withoutNews (processor, {});
+    EXPECT_EQ (withoutNews.newsDot, nullptr);
+    EXPECT_EQ (withoutNews.getNumChildComponents(), 2);
 }
 
 TEST (EditorShell, RefreshIntervalFollowsTheStoredFrameRateHeldTo1To60)
 {
     QuillonProcessor processor;
-    QuillonEditor editor (processor);
+    QuillonEditor editor (processor, {});
     EXPECT_TRUE (editor.isTimerRunning());
     EXPECT_EQ (editor.getTimerInterval(), 33); // the default 30 fps
 
@@ -135,7 +144,7 @@ TEST (EditorShell, RefreshIntervalFollowsTheStoredFrameRateHeldTo1To60)
 TEST (EditorShell, OpenGLIsAttachedOnceAndDetachedOnlyWhenAttached)
 {
     QuillonProcessor processor;
-    QuillonEditor editor (processor);
+    QuillonEditor editor (processor, {});
     EXPECT_EQ (editor.openGLContext.getTargetComponent(), nullptr);
 
     processor.openGL = true;
@@ -154,7 +163,7 @@ TEST (EditorShell, StoredOpenGLIsAttachedByTheConstructorAndApplySettingsFollows
 {
     QuillonProcessor processor;
     processor.openGL = true;
-    QuillonEditor editor (processor);
+    QuillonEditor editor (processor, {});
     EXPECT_EQ (editor.openGLContext.getTargetComponent(), &editor);
 
     processor.uiW = 1000;
@@ -176,7 +185,7 @@ TEST (EditorShell, StoredOpenGLIsAttachedByTheConstructorAndApplySettingsFollows
 TEST (EditorShell, ATickAfterAltIsReleasedEndsThePreview)
 {
     QuillonProcessor processor;
-    QuillonEditor editor (processor);
+    QuillonEditor editor (processor, {});
     ASSERT_FALSE (juce::ModifierKeys::getCurrentModifiersRealtime().isAltDown());
 
     quillon::test::startPreview (processor.loop, 500, 1000); // a preview that the editor did not start is left alone
@@ -191,6 +200,8 @@ TEST (EditorShell, ATickAfterAltIsReleasedEndsThePreview)
 
 TEST (EditorShell, TheProcessorCreatesThisEditor)
 {
+    // With the maker's news, which it asks for at once: here through a closed port.
+    const ScopedEnvironment offline ("all_proxy", closedLocalService.toString (false).toRawUTF8());
     QuillonProcessor processor;
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
     EXPECT_NE (dynamic_cast<QuillonEditor*> (editor.get()), nullptr);

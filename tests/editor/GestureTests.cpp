@@ -248,10 +248,10 @@ TEST (Gestures, ZoomKeepsTheLoopPositionUnderThePointerBetweenAQuarterSecondAndT
     for (int step = 0; step < 12; ++step)
     {
         editor.zoomAt (0.5, 300.0f);
-        EXPECT_NEAR (300.0 * editor.visibleSpan() / 400.0 + editor.viewStart, 38400.0, 1.0e-6) << step;
+        EXPECT_NEAR (300.0 * editor.currentMapping().span / 400.0 + editor.viewStart, 38400.0, 1.0e-6) << step;
     }
     EXPECT_DOUBLE_EQ (g.processor().viewSeconds.load(), 0.25);
-    EXPECT_DOUBLE_EQ (editor.visibleSpan(), 12800.0);
+    EXPECT_DOUBLE_EQ (editor.currentMapping().span, 12800.0);
 
     for (int step = 0; step < 12; ++step)
         editor.zoomAt (1.25, 300.0f);
@@ -268,7 +268,7 @@ TEST (Gestures, WithoutALoopZoomAndPreviewDoNothing)
     QuillonProcessor processor; // never prepared
     processor.uiW = 400;
     processor.viewSeconds = 0.5;
-    QuillonEditor editor (processor);
+    QuillonEditor editor (processor, {});
 
     click (editor, 100.0f, leftButton | ctrlKey | shiftKey);
     wheel (editor, 100.0f, ctrlKey, 0.0f, 1.0f);

@@ -60,7 +60,7 @@ TEST (HostNotification, AResizeOrAZoomTellsTheHostButOpeningOrARestoredSizeDoesN
     EditorFixture f (48000.0, 30.0, 900, 200);
     StateChanges changes (f.processor());
     f.editor.reset();
-    f.editor = std::make_unique<QuillonEditor> (f.processor());
+    f.editor = std::make_unique<QuillonEditor> (f.processor(), juce::URL());
     EXPECT_EQ (changes.count.load(), 0) << "opening";
 
     f.processor().uiW = 700;

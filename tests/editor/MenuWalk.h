@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/QuillonEditor.h"
+#include "editor/SettingsMenu.h"
 
 #include <gtest/gtest.h>
 
@@ -81,7 +82,7 @@ inline std::vector<std::string> tickedIn (const juce::PopupMenu& menu, std::vect
 // Picks the entry at path in a menu built now, the way the framework runs it after the menu closed.
 inline void pick (QuillonEditor& editor, std::vector<std::string> path)
 {
-    const auto menu = editor.buildSettingsMenu();
+    const auto menu = buildSettingsMenu (editor);
     const auto* entry = findEntry (menu, path);
     ASSERT_NE (entry, nullptr) << path.back();
     ASSERT_TRUE (entry->action != nullptr) << path.back();

@@ -58,7 +58,7 @@ TEST (EditorOpenGL, AttachesOnceRendersThroughTheContextAndDetaches)
     h->openGL = true;
     h->uiW = 600;
 
-    auto editor = std::make_unique<GLCountingEditor> (*h);
+    auto editor = std::make_unique<GLCountingEditor> (*h, juce::URL());
     editor->setVisible (true);
     editor->addToDesktop (0);
     ASSERT_TRUE (pumpUntil ([&] { return editor->glPaints.load() >= 2; })) << "no frame rendered through OpenGL";

@@ -31,8 +31,8 @@ TEST (PaintConcurrency, PaintingWhileTheHostRebuildsTheLoopReadsOnlyLiveStorage)
         }
         // The mapping the gestures use reads the loop length under the same lock; the loop is at
         // most one second of the highest rate.
-        EXPECT_LE (editor.xToSample (799.0), 192000);
-        EXPECT_LE (editor.visibleSpan(), 192000.0);
+        EXPECT_LE (editor.currentMapping().xToSample (799.0), 192000);
+        EXPECT_LE (editor.currentMapping().span, 192000.0);
         ++paints;
     }
     const int rebuilds = host.finish();

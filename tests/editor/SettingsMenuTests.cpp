@@ -127,7 +127,7 @@ TEST (SettingsMenu, TheTreeWithItsLabelsTicksAndEnabledStatesForTheDefaults)
         "---",
         "About - Orvane Audio",
     };
-    EXPECT_EQ (describeMenu (m.editor().buildSettingsMenu()), expected);
+    EXPECT_EQ (describeMenu (buildSettingsMenu (m.editor())), expected);
 }
 
 TEST (SettingsMenu, TicksCompareTheStoredValueExactly)
@@ -169,7 +169,7 @@ TEST (SettingsMenu, TicksCompareTheStoredValueExactly)
         SCOPED_TRACE (c.what);
         MenuFixture m;
         c.set (m.processor());
-        EXPECT_EQ (tickedIn (m.editor().buildSettingsMenu(), c.submenu), c.ticked);
+        EXPECT_EQ (tickedIn (buildSettingsMenu (m.editor()), c.submenu), c.ticked);
     }
 }
 
@@ -190,7 +190,7 @@ TEST (SettingsMenu, TheFolderEntriesFollowTheFolderAsItWasWhenTheMenuWasBuilt)
         home().getChildFile ("notes.txt").replaceWithText ("x");
         MenuFixture m;
         m.processor().recorder.setFolder (c.folder);
-        const auto menu = m.editor().buildSettingsMenu();
+        const auto menu = buildSettingsMenu (m.editor());
         EXPECT_EQ (findEntry (menu, { "Settings", "Various", "Auto-save to folder" })->isTicked, c.autoSaveTicked);
         EXPECT_EQ (findEntry (menu, { "Settings", "Various", "Open recording folder" })->isEnabled, c.openEnabled);
     }
@@ -309,7 +309,7 @@ TEST (SettingsMenu, AutoSaveTogglesBetweenNoFolderAndTheDefaultFolder)
 
     // The entry acts on the folder as it was when the menu was built.
     recorder.setFolder ({});
-    const auto menu = m.editor().buildSettingsMenu();
+    const auto menu = buildSettingsMenu (m.editor());
     recorder.setFolder (makeScratchFolder ("Elsewhere"));
     findEntry (menu, { "Settings", "Various", "Auto-save to folder" })->action();
     EXPECT_EQ (recorder.getFolder(), musicChild);
@@ -346,7 +346,7 @@ TEST (SettingsMenu, ActionsOfAClosedEditorsMenuDoNothing)
 {
     FakeOpener opener (home()); // never run: the real one must not be either
     auto m = std::make_unique<MenuFixture>();
-    const auto menu = m->editor().buildSettingsMenu();
+    const auto menu = buildSettingsMenu (m->editor());
     const auto before = m->settings();
     m->f.editor.reset();
 

@@ -35,7 +35,7 @@ TEST (StripPaint, NoLoopPaintsPlainBackgroundEvenWhenPausedMutedAndSelected)
         processor.paused = true;
         processor.muteOutput = true;
         quillon::test::startPreview (processor.loop, 10, 10);
-        QuillonEditor editor (processor);
+        QuillonEditor editor (processor, {});
         editor.selectionStart = 0;
         editor.selectionEnd = 100;
 
@@ -359,7 +359,7 @@ TEST (StripPaint, KeptPictureMatchesOneDrawnAfreshFrameAfterFrame)
             f.capture (c.block, bursts);
             f.editor->refreshStrip();
 
-            QuillonEditor fresh (p);
+            QuillonEditor fresh (p, {});
             fresh.viewStart = f.editor->viewStart;
             fresh.refreshStrip();
 

@@ -56,22 +56,22 @@ TEST (ViewMapping, EditorMappingUsesTheLiveLoopZoomAndWidthAndPaintStoresTheClam
 {
     EditorFixture f (48000.0, 1.0);
     auto& e = *f.editor;
-    EXPECT_EQ (e.visibleSpan(), 48000.0);
+    EXPECT_EQ (e.currentMapping().span, 48000.0);
     f.processor().viewSeconds = 0.25;
     e.viewStart = 1e9;
-    EXPECT_EQ (e.visibleSpan(), 12000.0);
-    EXPECT_EQ (e.clampViewStart (e.viewStart), 36000.0);
+    EXPECT_EQ (e.currentMapping().span, 12000.0);
+    EXPECT_EQ (e.currentMapping().clampStart (e.viewStart), 36000.0);
 
     f.render();
     EXPECT_EQ (e.viewStart, 36000.0);
-    EXPECT_EQ (e.xToSample (200.0), 42000);
-    EXPECT_FLOAT_EQ (e.sampleToX (42000.0), 200.0f);
+    EXPECT_EQ (e.currentMapping().xToSample (200.0), 42000);
+    EXPECT_FLOAT_EQ (e.currentMapping().sampleToX (42000.0), 200.0f);
 
     QuillonProcessor unprepared;
-    QuillonEditor empty (unprepared);
-    EXPECT_EQ (empty.visibleSpan(), 0.0);
-    EXPECT_EQ (empty.xToSample (100.0), 0);
-    EXPECT_EQ (empty.sampleToX (100.0), 0.0f);
+    QuillonEditor empty (unprepared, {});
+    EXPECT_EQ (empty.currentMapping().span, 0.0);
+    EXPECT_EQ (empty.currentMapping().xToSample (100.0), 0);
+    EXPECT_EQ (empty.currentMapping().sampleToX (100.0), 0.0f);
 }
 
 TEST (Shimmer, SweepsLeftToRightIn2400MsThenRestsUntilTheNext4000MsCycle)

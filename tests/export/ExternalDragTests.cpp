@@ -57,7 +57,7 @@ TEST (ExternalDrag, TheSelectionDraggedOutOfTheEditorArrivesInAnotherProgramAsAF
     h->uiW = 400;
     h->uiH = 120;
 
-    QuillonEditor editor (*h);
+    QuillonEditor editor (*h, {});
     editor.setTopLeftPosition (100, 300);
     editor.addToDesktop (0);
     editor.setVisible (true);

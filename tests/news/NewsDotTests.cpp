@@ -178,7 +178,8 @@ TEST_F (NewsTest, TheEditorOwnsAHiddenIndicatorAndReplacesItsOpenCardOnResize)
     QuillonProcessor processor;
     processor.uiW = 1000;
     processor.uiH = 300;
-    QuillonEditor editor (processor);
+    server.serve (R"({"items":[]})");
+    QuillonEditor editor (processor, server.root());
     ASSERT_NE (editor.newsDot, nullptr);
     EXPECT_EQ (editor.newsDot->getParentComponent(), &editor);
     EXPECT_FALSE (editor.newsDot->isVisible());

@@ -59,8 +59,8 @@ inline void storeDismissed (const juce::String& value)
     ASSERT_TRUE (file.save());
 }
 
-// Each test starts with no news state in the run's own HOME and no test item (the test main
-// routes requests to 127.0.0.1 directly and every other one nowhere).
+// Each test starts with no news state in the run's own HOME and no test item. Feeds ask the
+// test's own server; a test of the maker's service routes it through a proxy of its own.
 class NewsTest : public ::testing::Test
 {
 protected:

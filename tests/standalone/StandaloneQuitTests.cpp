@@ -62,8 +62,11 @@ TEST (StandaloneQuit, AStalledNewsRequestDoesNotDelayClosingOrTerminating)
     {
         const char* how = quit == Quit::closeWindow ? "window closed" : "SIGTERM";
         SCOPED_TRACE (how);
-        // The tests' own proxy, a closed port: the request fails at once.
-        const auto baseline = millisecondsToQuit (x, quit, nullptr);
+        // A closed port of this machine as the proxy: the request fails at once.
+        const auto baseline = [&] {
+            const ScopedEnvironment allProxy ("all_proxy", "http://127.0.0.1:9");
+            return millisecondsToQuit (x, quit, nullptr);
+        }();
         ASSERT_TRUE (baseline.has_value());
         std::cout << how << ", no network: quit in " << *baseline << " ms\n";
 

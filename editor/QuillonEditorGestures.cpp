@@ -2,6 +2,7 @@
 // pausing, the Alt preview, zooming and scrolling. The first matching modifier or button of a
 // press decides what the press does.
 #include "editor/QuillonEditor.h"
+#include "editor/SettingsMenu.h"
 #include "plugin/LoopAccess.h"
 
 namespace quillon
@@ -52,7 +53,7 @@ void QuillonEditor::mouseDown (const juce::MouseEvent& e)
         return;
     }
 
-    const int index = xToSample (x);
+    const int index = currentMapping().xToSample (x);
     if (selectionStart >= 0 && selectionStart <= index && index < selectionEnd)
     {
         press.mode = GestureMode::exportArmed; // the selection stays until the drag decides
@@ -81,7 +82,7 @@ void QuillonEditor::mouseDrag (const juce::MouseEvent& e)
         }
         case GestureMode::selecting:
         {
-            const int index = xToSample (e.position.x);
+            const int index = currentMapping().xToSample (e.position.x);
             selectionStart = juce::jmin (index, press.selectionAnchor);
             selectionEnd = juce::jmax (index, press.selectionAnchor);
             repaint();
@@ -144,6 +145,25 @@ void QuillonEditor::zoomAt (double factor, float x)
     processor.changeSettings ([&] { processor.viewSeconds.store (seconds); });
     viewStart = mappingFor (loop).clampStart (anchor - x * newSpan / width); // with the new span
     repaint();
+}
+
+void QuillonEditor::showWholeLoop()
+{
+    processor.viewSeconds.store (0.0);
+    viewStart = 0.0;
+    selectionStart = selectionEnd = -1;
+    repaint();
+}
+
+void QuillonEditor::showSettingsMenu()
+{
+    // A press reaches only a window on screen; an editor that is not showing has nowhere to open
+    // the menu.
+    if (! isShowing())
+        return;
+    // At the pointer; the framework runs a picked entry's action after the menu has closed, and
+    // none at all once this editor is gone.
+    buildSettingsMenu (*this).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withMousePosition().withDeletionCheck (*this));
 }
 
 void QuillonEditor::startPreview (float x)

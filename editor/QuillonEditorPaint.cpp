@@ -32,11 +32,6 @@ ViewMapping QuillonEditor::currentMapping() const
     return mappingFor (quillon::snapshotOf (processor.loop));
 }
 
-double QuillonEditor::visibleSpan() const { return currentMapping().span; }
-float QuillonEditor::sampleToX (double index) const { return currentMapping().sampleToX (index); }
-int QuillonEditor::xToSample (double x) const { return currentMapping().xToSample (x); }
-double QuillonEditor::clampViewStart (double v) const { return currentMapping().clampStart (v); }
-
 QuillonEditor::StripFrame QuillonEditor::refreshStrip (bool takeNewAudio)
 {
     const int width = getWidth(), height = getHeight();
