@@ -1,13 +1,15 @@
 #include "export/ClipWriter.h"
 
+#include "export/ChunkWriter.h"
 #include "export/FrameSource.h"
 #include "wav/WavPacking.h"
 
 #include <array>
-#include <future>
+#include <atomic>
 #include <memory>
 #include <new>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 namespace quillon
@@ -15,29 +17,25 @@ namespace quillon
 namespace
 {
 constexpr int streamBufferBytes = 0x8000;
+// Frames per read of the source (512 kB of stereo floats), packed into one chunk of the file:
+// a piece is still in the processor's cache when it is packed, and a read of the loop holds its
+// storage lock briefly.
+constexpr int pieceFrames = 65536;
+// Chunks in hand at once: a ring of a few megabytes, enough that a thread kept waiting on a busy
+// machine holds up neither the packing nor the writing.
+constexpr int chunksInHand = 16;
 // The packed clip goes out in chunks and one header, each larger than this: every write reaches
 // the file at once.
 constexpr int packedStreamBufferBytes = 16;
 
-// Reads the frames a piece at a time and hands each to `take` (piece, frames). Only the first
-// piece may lose frames (to the loop's record line); a later one coming short, or overtaken
-// while it was copied, would leave a gap or newer audio inside the clip, so the write fails.
-template <typename Take>
-bool forEachPiece (FrameSource& source, AbsoluteRange frames, Take take)
+// Reads the frames [at, at + wanted) into piece. Only the first piece of a clip may lose frames
+// (to the loop's record line): a later one coming short, or overtaken while it was copied, would
+// leave a gap or newer audio inside the clip, so the write fails. The first piece reaches past
+// the frames the record line may be writing, so the later ones start clear of it.
+bool readPiece (FrameSource& source, juce::int64 at, int wanted, bool mayComeShort, juce::AudioBuffer<float>& piece)
 {
-    juce::AudioBuffer<float> piece;
-    for (juce::int64 at = frames.start; at < frames.end; at += FrameSource::pieceFrames)
-    {
-        const int wanted = (int) juce::jmin ((juce::int64) FrameSource::pieceFrames, frames.end - at);
-        if (! source.read (at, wanted, piece))
-            return false;
-        const int n = piece.getNumSamples();
-        if (at != frames.start && (n != wanted || source.overtaken (at)))
-            return false;
-        if (! take (piece, n))
-            return false;
-    }
-    return true;
+    return source.read (at, wanted, piece)
+        && (mayComeShort || (piece.getNumSamples() == wanted && ! source.overtaken (at)));
 }
 
 // The framework's writer, for what the packing does not cover (data of 4 GiB and more). The size
@@ -53,102 +51,94 @@ juce::int64 writeThroughFramework (std::unique_ptr<juce::FileOutputStream>& stre
         return -1;
     stream.release(); // the writer owns it now, and closes it when destroyed
 
+    juce::AudioBuffer<float> piece;
+    for (juce::int64 at = frames.start; at < frames.end; at += pieceFrames)
+    {
+        const int wanted = (int) juce::jmin ((juce::int64) pieceFrames, frames.end - at);
+        if (! readPiece (source, at, wanted, at == frames.start, piece)
+            || ! writer->writeFromFloatArrays (piece.getArrayOfReadPointers(), 2, piece.getNumSamples()))
+            return -1;
+    }
     // flush() writes the header and everything buffered.
-    const bool complete = forEachPiece (source, frames,
-                                        [&] (const juce::AudioBuffer<float>& piece, int n) {
-                                            return writer->writeFromFloatArrays (piece.getArrayOfReadPointers(), 2, n);
-                                        })
-        && writer->flush() && output.getStatus().wasOk();
+    const bool complete = writer->flush() && output.getStatus().wasOk();
     return complete ? output.getPosition() : -1;
 }
 
-// Writes chunks of the clip on a thread of its own while the next chunk is packed: the file
-// system's copy and the packing take about as long, so the clip is done in about the time of one.
-class WriteBehind
-{
-public:
-    explicit WriteBehind (juce::OutputStream& s) : stream (s) {}
-    ~WriteBehind() { waitForWrite(); }
-
-    // Waits for the chunk in flight, then writes `bytes` behind the caller's back.
-    bool write (const char* data, size_t bytes)
-    {
-        if (! waitForWrite())
-            return false;
-        try
-        {
-            inFlight = std::async (std::launch::async, [this, data, bytes] { return stream.write (data, bytes); });
-            return true;
-        }
-        catch (const std::system_error&)
-        {
-            return stream.write (data, bytes); // no thread to be had: written here
-        }
-    }
-
-    // True when every chunk so far was written.
-    bool waitForWrite()
-    {
-        if (inFlight.valid())
-            ok = inFlight.get() && ok;
-        return ok;
-    }
-
-private:
-    juce::OutputStream& stream;
-    std::future<bool> inFlight;
-    bool ok = true;
-};
-
-// Packs the pieces into chunks of several and writes each straight through to the file; the
-// header, which holds the frame count, goes in last. The size the file must have, or -1.
+// Packs the clip a chunk at a time on two threads, each taking every other chunk, and hands the
+// chunks to a writing thread, which copies them to the file in order while the next ones are read
+// and packed; the header, which holds the frame count, goes in last. The size the file must have,
+// or -1.
 juce::int64 writePacked (juce::FileOutputStream& stream, FrameSource& source, AbsoluteRange frames, int bitDepth)
 {
-    constexpr int piecesPerChunk = 4;
     const int frameBytes = bytesPerStereoFrame (bitDepth);
-    const size_t pieceBytes = (size_t) FrameSource::pieceFrames * (size_t) frameBytes;
-    // A short clip needs one chunk of its own size, the second only when there is a second.
-    const auto clipBytes = (size_t) (frames.end - frames.start) * (size_t) frameBytes;
-    const size_t chunkBytes = (size_t) piecesPerChunk * pieceBytes;
-    // Filled before they are written, so left uninitialised.
-    juce::HeapBlock<char, true> chunks[2]; // throws std::bad_alloc when memory is short
-    size_t chunkSizes[2] = { juce::jmin (chunkBytes, clipBytes), 0 };
-    chunks[0].malloc (chunkSizes[0]);
+    const juce::int64 clipFrames = frames.end - frames.start;
+    const auto chunks = (size_t) ((clipFrames + pieceFrames - 1) / pieceFrames);
+    // A short clip needs one chunk of its own size.
+    const size_t chunkBytes = (size_t) juce::jmin ((juce::int64) pieceFrames, clipFrames) * (size_t) frameBytes;
     const std::array<char, wavHeaderBytes> placeholder {};
     if (! stream.write (placeholder.data(), placeholder.size()))
         return -1;
 
-    juce::int64 written = 0;
+    std::atomic<juce::int64> packedFrames { 0 };
     bool complete = false;
     {
-        WriteBehind behind (stream); // waits for its last chunk before the chunks go
-        int current = 0;
-        size_t filled = 0;
-        juce::int64 nextPiece = frames.start;
-        complete = forEachPiece (source, frames, [&] (const juce::AudioBuffer<float>& piece, int n) {
-            packStereo (piece.getReadPointer (0), piece.getReadPointer (1), n, bitDepth, chunks[current].get() + filled);
-            filled += (size_t) n * (size_t) frameBytes;
-            written += n;
-            nextPiece += FrameSource::pieceFrames;
-            if (nextPiece >= frames.end || filled + pieceBytes <= chunkSizes[current])
-                return true; // the last piece, or room for the next
-            const bool queued = behind.write (chunks[current].get(), filled);
-            current ^= 1;
-            filled = 0;
-            if (chunkSizes[current] == 0)
+        ChunkWriter writer (stream, chunkBytes, chunksInHand);
+        size_t fillers = 2;
+        // Fills chunks first, first + fillers, ...: chunk k holds the clip's frames from
+        // k * pieceFrames on, read as one piece.
+        const auto fill = [&] (size_t first) {
+            juce::AudioBuffer<float> piece;
+            juce::int64 packed = 0;
+            for (size_t k = first; k < chunks; k += fillers)
             {
-                chunks[current].malloc (chunkBytes);
-                chunkSizes[current] = chunkBytes;
+                char* const chunk = writer.chunkFor (k);
+                const juce::int64 at = frames.start + (juce::int64) k * pieceFrames;
+                if (chunk == nullptr
+                    || ! readPiece (source, at, (int) juce::jmin ((juce::int64) pieceFrames, frames.end - at), k == 0, piece))
+                {
+                    writer.fail();
+                    return;
+                }
+                const int n = piece.getNumSamples();
+                packStereo (piece.getReadPointer (0), piece.getReadPointer (1), n, bitDepth, chunk);
+                packed += n;
+                writer.filled (k, (size_t) n * (size_t) frameBytes);
             }
-            return queued;
-        });
-        // The last chunk (of a short clip, the only one) is written here: nothing is left to overlap.
-        complete = complete && behind.waitForWrite() && (filled == 0 || stream.write (chunks[current].get(), filled));
+            packedFrames += packed;
+        };
+        const auto fillGuarded = [&] (size_t first) {
+            try
+            {
+                fill (first);
+            }
+            catch (const std::bad_alloc&)
+            {
+                writer.fail();
+            }
+        };
+
+        std::thread helper;
+        if (chunks > 1)
+        {
+            try
+            {
+                helper = std::thread (fillGuarded, 1);
+            }
+            catch (const std::system_error&)
+            {
+                fillers = 1; // no thread to be had: every chunk is packed here
+            }
+        }
+        fillGuarded (0);
+        if (helper.joinable())
+            helper.join();
+        complete = writer.finish (chunks);
     }
     if (! complete || ! stream.setPosition (0))
         return -1;
     // Written straight to the file (the stream's buffer is smaller), so a failure shows at once;
     // no flush, which would make the file system commit the whole file to the disk first.
+    const juce::int64 written = packedFrames.load();
     const auto header = stereoWavHeader (source.sampleRate(), bitDepth, written);
     if (! stream.write (header.data(), header.size()))
         return -1;
@@ -177,7 +167,7 @@ bool writeWavClip (const juce::File& file, FrameSource& source, AbsoluteRange fr
     }
     catch (const std::bad_alloc&)
     {
-        // The scratch pieces are small, but the export must never throw into the host.
+        // The pieces and chunks are small, but the export must never throw into the host.
         expectedBytes = -1;
     }
     stream.reset(); // closes the file, unless the framework's writer has closed it already

@@ -6,7 +6,8 @@ namespace quillon
 {
 // Stereo frames by absolute position, read a piece at a time: what a clip is written from (the
 // capture loop, or audio kept elsewhere). The clip writer and the silence trim read only through
-// this.
+// this. The writer reads on two threads at once (different pieces), so read and overtaken must
+// allow that.
 class FrameSource
 {
 public:
@@ -24,8 +25,5 @@ public:
     // True when the frames from `start` on may have been replaced while they were copied: a
     // copy of them then holds newer audio.
     virtual bool overtaken (juce::int64 start) const noexcept = 0;
-
-    // Frames per read of the writer and the trim.
-    static constexpr int pieceFrames = 65536;
 };
 } // namespace quillon

@@ -8,6 +8,9 @@ namespace quillon
 {
 namespace
 {
+// Frames per read of the source.
+constexpr int pieceFrames = 65536;
+
 bool isSound (const juce::AudioBuffer<float>& piece, int k) noexcept
 {
     return std::abs (piece.getSample (0, k)) > silenceThreshold || std::abs (piece.getSample (1, k)) > silenceThreshold;
@@ -22,9 +25,9 @@ std::optional<AbsoluteRange> soundPart (FrameSource& source, AbsoluteRange range
     // The first sound frame, a piece at a time from the start.
     auto held = range;
     juce::int64 first = range.end;
-    for (juce::int64 at = range.start; at < range.end && first == range.end; at += FrameSource::pieceFrames)
+    for (juce::int64 at = range.start; at < range.end && first == range.end; at += pieceFrames)
     {
-        const juce::int64 end = juce::jmin (at + FrameSource::pieceFrames, range.end);
+        const juce::int64 end = juce::jmin (at + pieceFrames, range.end);
         if (! source.read (at, (int) (end - at), scratch))
             return std::nullopt;
         const juce::int64 pieceStart = end - scratch.getNumSamples();
@@ -43,7 +46,7 @@ std::optional<AbsoluteRange> soundPart (FrameSource& source, AbsoluteRange range
     // The last sound frame, a piece at a time from the end; `first` is one at the latest.
     for (juce::int64 end = range.end;;)
     {
-        const juce::int64 at = juce::jmax (first, end - FrameSource::pieceFrames);
+        const juce::int64 at = juce::jmax (first, end - pieceFrames);
         if (! source.read (at, (int) (end - at), scratch))
             return std::nullopt;
         const juce::int64 pieceStart = end - scratch.getNumSamples();

@@ -50,7 +50,8 @@ public:
 TEST (ClipWriter, WritesAnyFrameSourceAsTheFrameworksWriterWouldAndFailsOneThatLosesFramesAfterItsFirstPiece)
 {
     const auto file = juce::File (juce::SystemStats::getEnvironmentVariable ("HOME", {})).getChildFile ("source.wav");
-    constexpr int frames = quillon::FrameSource::pieceFrames * 2 + 300;
+    // Many of the writer's pieces and chunks.
+    constexpr int frames = 140000;
     MemorySource source (frames);
     for (const int bitDepth : { 16, 24, 32 })
     {
@@ -68,8 +69,7 @@ TEST (ClipWriter, WritesAnyFrameSourceAsTheFrameworksWriterWouldAndFailsOneThatL
     };
     constexpr auto never = std::numeric_limits<juce::int64>::max();
     // The first piece may come short (it is written from where it begins); a later one may not.
-    for (const auto c : { Case { "second piece short", quillon::FrameSource::pieceFrames, never },
-                          Case { "last piece overtaken", never, quillon::FrameSource::pieceFrames * 2 } })
+    for (const auto c : { Case { "second piece short", 1, never }, Case { "a later piece overtaken", never, frames / 2 } })
     {
         source.shortFrom = c.shortFrom;
         source.overtakenFrom = c.overtakenFrom;
