@@ -4,6 +4,7 @@
 // alternating batches of the same benchmark, so drift of the machine moves both alike; the
 // counter `vsFloor` is their ratio. Every timed block really reaches the recorder's queue: a batch
 // is at most half the queue, and the queue is drained between batches with the clock stopped.
+#include "plugin/LoopAccess.h"
 #include "plugin/QuillonProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -146,7 +147,7 @@ void CaptureVsTwoCopies (benchmark::State& state)
             std::this_thread::yield();
     }
 
-    if (processor.writePosition.load() != batches * blocksPerBatch * (juce::int64) n)
+    if (quillon::snapshotOf (processor.loop).written != batches * blocksPerBatch * (juce::int64) n)
         state.SkipWithError ("a block was not captured");
     const double blocksTimed = (double) (batches * blocksPerBatch);
     state.counters["vsFloor"] = captureSeconds / floorSeconds;

@@ -78,7 +78,7 @@ QuillonProcessor& fullLoop (double seconds)
     p.recorder.setFolder ({}); // nothing is recorded to disk beside the export
     p.prepareToPlay (rate, 4096);
     p.setDuration (seconds);
-    const int length = quillon::snapshotOf (p).length;
+    const int length = quillon::snapshotOf (p.loop).length;
     MusicLike music;
     juce::MidiBuffer midi;
     juce::AudioBuffer<float> block (2, 4096);
@@ -115,7 +115,7 @@ void ExportVersusOneWrite (benchmark::State& state)
     auto& processor = fullLoop (900.0);
     processor.autoTrim = true;
     processor.recorder.bitDepth = (int) state.range (0);
-    const int length = quillon::snapshotOf (processor).length;
+    const int length = quillon::snapshotOf (processor.loop).length;
 
     juce::File clip;
     const auto keep = [&clip] (const juce::File& f) { clip = f; };
@@ -179,7 +179,7 @@ void MessageThreadBlockBeforeDrag (benchmark::State& state)
     auto& processor = fullLoop (60.0 * (double) state.range (0));
     processor.autoTrim = true;
     processor.recorder.bitDepth = 24;
-    const int length = quillon::snapshotOf (processor).length;
+    const int length = quillon::snapshotOf (processor.loop).length;
 
     std::vector<double> blocks;
     for (auto _ : state)

@@ -71,7 +71,7 @@ struct Scene
         editor = std::make_unique<QuillonEditor> (processor, juce::URL()); // no news
         editor->stopTimer(); // the benchmark paints; no message loop runs
 
-        length = quillon::snapshotOf (processor).length;
+        length = quillon::snapshotOf (processor.loop).length;
         thumbnail.reset (2, rate, length);
         juce::AudioBuffer<float> block (2, 4096);
         for (juce::int64 done = 0; done < length + length / 3;)
@@ -86,7 +86,7 @@ struct Scene
     // The next stretch of the signal into both, at the loop index it lands on.
     void feed (juce::AudioBuffer<float>& block)
     {
-        const juce::int64 position = processor.writePosition.load();
+        const juce::int64 position = quillon::snapshotOf (processor.loop).written;
         fill (block, position, signal);
         const int index = (int) (position % length);
         const int first = juce::jmin (block.getNumSamples(), (int) length - index);

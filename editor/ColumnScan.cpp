@@ -1,6 +1,6 @@
 #include "editor/ColumnScan.h"
+#include "plugin/CaptureLoop.h"
 #include "plugin/CaptureStorage.h"
-#include "plugin/QuillonProcessor.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -8,7 +8,7 @@ namespace quillon
 {
 namespace
 {
-constexpr int peakBlockFrames = QuillonProcessor::peakBlockFrames;
+constexpr int peakBlockFrames = quillon::CaptureLoop::peakBlockFrames;
 
 struct Range
 {

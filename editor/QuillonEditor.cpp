@@ -72,7 +72,7 @@ void QuillonEditor::timerCallback()
     if (previewing && ! juce::ModifierKeys::getCurrentModifiersRealtime().isAltDown())
     {
         previewing = false;
-        processor.previewPosition.store (-1);
+        processor.loop.stopPreview();
     }
     recordingStatus->update();
     repaintChanges();

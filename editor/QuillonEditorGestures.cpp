@@ -111,7 +111,7 @@ void QuillonEditor::mouseUp (const juce::MouseEvent&)
     if (previewing)
     {
         previewing = false;
-        processor.previewPosition.store (-1);
+        processor.loop.stopPreview();
     }
     if (press.mode == GestureMode::selecting && selectionEnd - selectionStart < shortestSelectionFrames)
         selectionStart = selectionEnd = -1;
@@ -130,7 +130,7 @@ void QuillonEditor::zoomAt (double factor, float x)
 {
     const int width = getWidth();
     // The loop length and rate belong to one build of the loop.
-    const auto loop = quillon::snapshotOf (processor);
+    const auto loop = quillon::snapshotOf (processor.loop);
     const int length = loop.length;
     const double rate = loop.rate;
     if (length <= 0 || width <= 0 || ! (rate > 0.0))
@@ -168,10 +168,8 @@ void QuillonEditor::showSettingsMenu()
 
 void QuillonEditor::startPreview (float x)
 {
-    // The access holds the lock that a rebuild resets the write position under, so the position
-    // belongs to the same loop as the length, and a rebuild after the preview is stored ends it.
-    const quillon::LoopAccess access (processor);
-    const auto& loop = access.snapshot();
+    // The position belongs to the same loop as the length; a rebuild since ends the preview.
+    const auto loop = quillon::snapshotOf (processor.loop);
     if (loop.length <= 0)
         return;
 
@@ -190,10 +188,8 @@ void QuillonEditor::startPreview (float x)
     if (start < loop.oldest() || end <= start)
         return;
 
-    // The end first: the audio thread starts playing as soon as it sees the position.
-    processor.previewEnd.store (end);
-    processor.previewPosition.store (start);
-    previewing = true;
+    if (processor.loop.startPreview (loop.build, start, end))
+        previewing = true;
 }
 
 void QuillonEditor::exportSelection()

@@ -29,7 +29,7 @@ ViewMapping QuillonEditor::mappingFor (const quillon::LoopSnapshot& loop) const
 
 ViewMapping QuillonEditor::currentMapping() const
 {
-    return mappingFor (quillon::snapshotOf (processor));
+    return mappingFor (quillon::snapshotOf (processor.loop));
 }
 
 QuillonEditor::StripFrame QuillonEditor::refreshStrip (bool takeNewAudio)
@@ -46,7 +46,7 @@ QuillonEditor::StripFrame QuillonEditor::refreshStrip (bool takeNewAudio)
     {
         // A host thread may rebuild the loop (prepareToPlay) while this runs: the storage is read
         // only while the access holds its lock, and nothing read here is used after it is released.
-        const quillon::LoopAccess loop (processor);
+        const quillon::LoopAccess loop (processor.loop);
         const int length = loop.snapshot().length;
         if (length == 0)
         {
@@ -101,7 +101,7 @@ QuillonEditor::StripFrame QuillonEditor::refreshStrip (bool takeNewAudio)
         {
             strip.scannedTo = written;
             // Read again: the audio thread may have moved on by a block since the extent was taken.
-            strip.recordIndex = processor.writePosition.load() % length;
+            strip.recordIndex = loop.writtenNow() % length;
         }
         frame.recordIndex = strip.recordIndex;
     }
@@ -238,7 +238,7 @@ void QuillonEditor::paint (juce::Graphics& g)
     g.fillRect (juce::Rectangle<float> (xr - 0.5f, 0.0f, 1.5f, h));
     strip.recordX = xr;
 
-    const juce::int64 preview = processor.previewPosition.load();
+    const juce::int64 preview = processor.loop.previewPosition();
     strip.previewShown = preview >= 0;
     if (preview >= 0)
     {
@@ -371,7 +371,7 @@ void QuillonEditor::repaintChanges()
     const auto before = strip;
     const auto frame = refreshStrip (true);
     const int width = getWidth(), height = getHeight();
-    const bool previewShown = processor.previewPosition.load() >= 0;
+    const bool previewShown = processor.loop.previewPosition() >= 0;
     if (! frame.hasLoop || ! before.valid || frame.changed == juce::Range<int> (0, width)
         || processor.paused.load() != before.paused || processor.muteOutput.load() != before.muted
         || previewShown != before.previewShown)
@@ -405,7 +405,7 @@ void QuillonEditor::repaintChanges()
 
     if (previewShown)
     {
-        const float x = frame.map.sampleToX ((double) (processor.previewPosition.load() % frame.map.length));
+        const float x = frame.map.sampleToX ((double) (processor.loop.previewPosition() % frame.map.length));
         columns (before.previewX - 2.0f, before.previewX + 2.0f);
         columns (x - 2.0f, x + 2.0f);
     }

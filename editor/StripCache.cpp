@@ -1,5 +1,5 @@
 #include "editor/StripCache.h"
-#include "plugin/QuillonProcessor.h"
+#include "plugin/CaptureLoop.h"
 
 #include <cmath>
 #include <cstring>
@@ -19,7 +19,7 @@ bool StripLayout::sameAs (const StripLayout& o) const noexcept
 juce::Range<int> columnsTouchedBy (const ViewMapping& map, int first, int end) noexcept
 {
     // A column read from peak blocks takes in whole blocks, up to one block beyond its frames.
-    constexpr int block = QuillonProcessor::peakBlockFrames;
+    constexpr int block = quillon::CaptureLoop::peakBlockFrames;
     const double left = std::floor (map.sampleToX ((double) first - block)) - 1.0;
     const double right = std::ceil (map.sampleToX ((double) end + block)) + 1.0;
     const auto from = (int) juce::jlimit (0.0, (double) map.width, left);

@@ -11,14 +11,14 @@
 namespace quillon
 {
 ClipInProgress::ClipInProgress (QuillonProcessor& processor, AbsoluteRange range, juce::File file)
-    : reader (processor), marks (processor.timelineMarks), frames (range), trim (processor.autoTrim.load()), bitDepth (processor.recorder.bitDepth.load()), clip (std::move (file)), hidden (clip.getSiblingFile ("." + clip.getFileName() + ".part"))
+    : reader (processor.loop), marks (processor.timelineMarks), frames (range), trim (processor.autoTrim.load()), bitDepth (processor.recorder.bitDepth.load()), clip (std::move (file)), hidden (clip.getSiblingFile ("." + clip.getFileName() + ".part"))
 {
 }
 
 std::unique_ptr<ClipInProgress> ClipInProgress::start (QuillonProcessor& processor, int selectionStart,
                                                        int selectionEnd, bool inBackground)
 {
-    const auto loop = snapshotOf (processor);
+    const auto loop = snapshotOf (processor.loop);
     const auto range = loop.heldPart (loop.rangeForSelection (selectionStart, selectionEnd));
     if (range.end <= range.start)
         return nullptr;

@@ -1,46 +1,25 @@
+#include "plugin/CaptureLoop.h"
+
 #include "plugin/CaptureStorage.h"
 #include "plugin/LoopAccess.h"
-#include "plugin/QuillonProcessor.h"
 
-#include <cmath>
 #include <new>
 #include <optional>
 
 namespace quillon
 {
-namespace
+CaptureLoop::Storage CaptureLoop::Storage::allocate (int frames)
 {
-// Loop length for a rate and a duration: truncated toward zero, at least one frame, one frame for
-// a product that is not a number or outside the 32-bit range (only a rate of 0 or less, a NaN
-// rate or one far beyond any sound card gives one), and never more than maxLoopFrames.
-int loopFramesFor (double rate, double seconds)
-{
-    const double product = rate * QuillonProcessor::usableDuration (seconds);
-    if (! (product >= 1.0 && product < 2147483648.0))
-        return 1;
-    return juce::jmin ((int) product, QuillonProcessor::maxLoopFrames);
-}
-} // namespace
-
-double QuillonProcessor::usableDuration (double seconds) noexcept
-{
-    if (! (seconds > 0.0))
-        return quillon::settings::duration.byDefault;
-    return juce::jmin (seconds, maxLoopSeconds);
-}
-
-QuillonProcessor::LoopStorage QuillonProcessor::allocateLoop (int frames)
-{
-    LoopStorage storage;
+    Storage storage;
     try
     {
         // Zeroing here touches every page, so the audio thread never takes a page fault on a
         // freshly mapped part of the loop.
-        storage.frames.setSize (2, frames);
-        storage.frames.clear();
+        storage.buffer.setSize (2, frames);
+        storage.buffer.clear();
         storage.peaks.assign ((size_t) (frames / peakBlockFrames + 2) * 4, 0.0f);
         // Both channels are zeros: stored, and the same.
-        storage.rightLayout.assign ((size_t) (frames / peakBlockFrames + 2), quillon::rightStoredSame);
+        storage.rightLayout.assign ((size_t) (frames / peakBlockFrames + 2), rightStoredSame);
     }
     catch (const std::bad_alloc&)
     {
@@ -49,81 +28,61 @@ QuillonProcessor::LoopStorage QuillonProcessor::allocateLoop (int frames)
     return storage;
 }
 
-void QuillonProcessor::installLoop (LoopStorage& fresh)
+void CaptureLoop::install (Storage& fresh, double rate)
 {
-    const juce::ScopedLock storage (loopStorageLock);
-    std::swap (loop, fresh.frames);
+    const juce::ScopedLock storage (storageLock);
+    std::swap (frames, fresh.buffer);
     std::swap (peaks, fresh.peaks);
     std::swap (rightLayout, fresh.rightLayout);
-    numPeakBlocks = loop.getNumSamples() > 0 ? loop.getNumSamples() / peakBlockFrames + 2 : 0;
-    ++loopBuild;
+    numPeakBlocks = frames.getNumSamples() > 0 ? frames.getNumSamples() / peakBlockFrames + 2 : 0;
+    ++build;
     currentPeakBlock = 0;
     writeIndex = 0;
     peakBlockAllSame = true;
     blockMinL = blockMaxL = blockMinR = blockMaxR = 0.0f;
 
+    builtRate.store (rate);
     writePosition.store (0);
-    previewPosition.store (-1);
+    previewFrom.store (-1);
 }
 
-void QuillonProcessor::rebuildLoop()
+void CaptureLoop::rebuild (int length, double rate)
 {
-    const int frames = loopFramesFor (loopSampleRate.load(), duration.load());
-    auto fresh = allocateLoop (frames);
-    if (fresh.frames.getNumSamples() != frames)
+    auto fresh = Storage::allocate (length);
+    if (fresh.frames() != length)
     {
-        // Not enough memory beside the old loop: let it go first and try once more. If that
-        // fails too the processor runs without a loop (audio passes untouched) until the next
-        // preparation or duration change.
-        LoopStorage none;
-        installLoop (none);
+        // Not enough memory beside the old loop: let it go first and try once more.
+        Storage none;
+        install (none, rate);
         none = {};
-        fresh = allocateLoop (frames);
+        fresh = Storage::allocate (length);
     }
-    installLoop (fresh);
+    install (fresh, rate);
 }
 
-void QuillonProcessor::setDuration (double requested)
-{
-    const double seconds = usableDuration (requested);
-    if (seconds == duration.load())
-        return;
-
-    // The new storage is made (and zeroed) before the callback lock is taken, so the audio
-    // keeps flowing while a long loop is allocated.
-    auto fresh = allocateLoop (loopFramesFor (loopSampleRate.load(), seconds));
-    const juce::ScopedLock callback (getCallbackLock());
-    duration.store (seconds);
-    if (fresh.frames.getNumSamples() == loopFramesFor (loopSampleRate.load(), seconds))
-        installLoop (fresh);
-    else
-        rebuildLoop(); // the allocation failed, or the host changed the rate meanwhile
-}
-
-void QuillonProcessor::flushPeakBlock() noexcept
+void CaptureLoop::flushPeakBlock() noexcept
 {
     float* entry = peaks.data() + (size_t) currentPeakBlock * 4;
-    quillon::storeRelaxed (entry[0], blockMinL);
-    quillon::storeRelaxed (entry[1], blockMaxL);
-    quillon::storeRelaxed (entry[2], blockMinR);
-    quillon::storeRelaxed (entry[3], blockMaxR);
+    storeRelaxed (entry[0], blockMinL);
+    storeRelaxed (entry[1], blockMaxL);
+    storeRelaxed (entry[2], blockMinR);
+    storeRelaxed (entry[3], blockMaxR);
 }
 
-void QuillonProcessor::storeRightOfBlock (int block) noexcept
+void CaptureLoop::storeRightOfBlock (int block) noexcept
 {
     const int first = block * peakBlockFrames;
-    const int count = juce::jmin (peakBlockFrames, loop.getNumSamples() - first);
+    const int count = juce::jmin (peakBlockFrames, frames.getNumSamples() - first);
     float samples[peakBlockFrames];
-    quillon::loadFrames (samples, loop.getReadPointer (0), first, count);
-    float* const right[] = { const_cast<float*> (loop.getReadPointer (1)) };
+    loadFrames (samples, frames.getReadPointer (0), first, count);
+    float* const right[] = { const_cast<float*> (frames.getReadPointer (1)) };
     float lo = 0.0f, hi = 0.0f;
-    quillon::storeFrames (right, first, samples, count, lo, hi);
+    storeFrames (right, first, samples, count, lo, hi);
 }
 
-void QuillonProcessor::captureBlock (const float* left, const float* right, int numSamples) noexcept
+void CaptureLoop::capture (const float* left, const float* right, int numSamples, int mode, DiskRecorder& feed) noexcept
 {
-    const int mode = inputMode.load();
-    const int length = loop.getNumSamples();
+    const int length = frames.getNumSamples();
     const juce::int64 start = writePosition.load (std::memory_order_relaxed); // only this thread writes it
 
     // Mixing to mono is the capture's only arithmetic: only it needs denormals flushed (copies and
@@ -134,12 +93,12 @@ void QuillonProcessor::captureBlock (const float* left, const float* right, int 
 
     // The buffer's clear flag is a plain bool of the audio thread's: no reader looks at it (a
     // reader that sees a write position above 0 knows the loop holds captured frames).
-    if (loop.hasBeenCleared())
-        loop.setNotClear();
+    if (frames.hasBeenCleared())
+        frames.setNotClear();
 
     // getReadPointer leaves the clear flag alone; the loop is written through storeFrames.
-    float* const loopLeft = const_cast<float*> (loop.getReadPointer (0));
-    float* const loopRight = const_cast<float*> (loop.getReadPointer (1));
+    float* const loopLeft = const_cast<float*> (frames.getReadPointer (0));
+    float* const loopRight = const_cast<float*> (frames.getReadPointer (1));
     const bool same = left == right || mode == 1 || mode == 2 || mode == 3;
 
     // A block longer than the loop (only possible with a loop of a few frames) is taken in pieces
@@ -155,9 +114,9 @@ void QuillonProcessor::captureBlock (const float* left, const float* right, int 
         // Stored once, the samples are fed from channel 0 for both sides.
         const float* const feedRight = same ? loopLeft : loopRight;
         const int first = juce::jmin (length - firstIndex, piece);
-        recorder.push (loopLeft + firstIndex, feedRight + firstIndex, first);
+        feed.push (loopLeft + firstIndex, feedRight + firstIndex, first);
         if (first < piece)
-            recorder.push (loopLeft, feedRight, piece - first);
+            feed.push (loopLeft, feedRight, piece - first);
 
         done += piece;
     }
@@ -169,11 +128,11 @@ void QuillonProcessor::captureBlock (const float* left, const float* right, int 
     writePosition.store (start + numSamples, std::memory_order_release);
 }
 
-void QuillonProcessor::captureRun (const float* left, const float* right, int numSamples, int mode) noexcept
+void CaptureLoop::captureRun (const float* left, const float* right, int numSamples, int mode) noexcept
 {
-    const int length = loop.getNumSamples();
-    float* const loopLeft = const_cast<float*> (loop.getReadPointer (0));
-    float* const loopRight = const_cast<float*> (loop.getReadPointer (1));
+    const int length = frames.getNumSamples();
+    float* const loopLeft = const_cast<float*> (frames.getReadPointer (0));
+    float* const loopRight = const_cast<float*> (frames.getReadPointer (1));
     int index = writeIndex;
 
     // Stretches that stay inside one peak block and do not cross the end of the loop.
@@ -184,8 +143,8 @@ void QuillonProcessor::captureRun (const float* left, const float* right, int nu
         {
             // A block whose whole pass had right == left may be kept once from its next pass on.
             auto& leaving = rightLayout[(size_t) currentPeakBlock];
-            if (peakBlockAllSame && leaving == quillon::rightStored)
-                quillon::storeLayout (leaving, quillon::rightStoredSame);
+            if (peakBlockAllSame && leaving == rightStored)
+                storeLayout (leaving, rightStoredSame);
             peakBlockAllSame = true;
             flushPeakBlock();
             blockMinL = blockMaxL = blockMinR = blockMaxR = 0.0f;
@@ -214,21 +173,21 @@ void QuillonProcessor::captureRun (const float* left, const float* right, int nu
         auto& layout = rightLayout[(size_t) block];
         if (a == b)
         {
-            if (layout == quillon::rightStoredSame)
-                quillon::storeLayout (layout, quillon::rightIsLeft);
+            if (layout == rightStoredSame)
+                storeLayout (layout, rightIsLeft);
 
             // Accumulators never exceed 0 below nor fall short of it above, so the range of the
             // stretch can start at 0 too. Kept once where the block already is, else in both.
             float lo = 0.0f, hi = 0.0f;
-            if (layout == quillon::rightIsLeft)
+            if (layout == rightIsLeft)
             {
                 float* const once[] = { loopLeft };
-                quillon::storeFrames (once, index, a, run, lo, hi);
+                storeFrames (once, index, a, run, lo, hi);
             }
             else
             {
                 float* const both[] = { loopLeft, loopRight };
-                quillon::storeFrames (both, index, a, run, lo, hi);
+                storeFrames (both, index, a, run, lo, hi);
             }
             blockMinL = juce::jmin (blockMinL, lo);
             blockMaxL = juce::jmax (blockMaxL, hi);
@@ -238,15 +197,15 @@ void QuillonProcessor::captureRun (const float* left, const float* right, int nu
         else
         {
             peakBlockAllSame = false;
-            if (layout == quillon::rightIsLeft)
+            if (layout == rightIsLeft)
                 storeRightOfBlock (block);
-            if (layout != quillon::rightStored)
-                quillon::storeLayout (layout, quillon::rightStored);
+            if (layout != rightStored)
+                storeLayout (layout, rightStored);
 
             float* const l[] = { loopLeft };
             float* const r[] = { loopRight };
-            quillon::storeFrames (l, index, a, run, blockMinL, blockMaxL);
-            quillon::storeFrames (r, index, b, run, blockMinR, blockMaxR);
+            storeFrames (l, index, a, run, blockMinL, blockMaxL);
+            storeFrames (r, index, b, run, blockMinR, blockMaxR);
         }
 
         k += run;
@@ -257,14 +216,14 @@ void QuillonProcessor::captureRun (const float* left, const float* right, int nu
     writeIndex = index;
 }
 
-bool QuillonProcessor::copyRegion (juce::int64 start, juce::int64 end, juce::AudioBuffer<float>& dest)
+LoopSnapshot CaptureLoop::heldSnapshot() const noexcept
 {
-    return quillon::LoopAccess (*this).copy (start, end, dest);
+    return { frames.getNumSamples(), builtRate.load(), writePosition.load(), build };
 }
 
-bool QuillonProcessor::copyHeldRegion (juce::int64 start, juce::int64 end, juce::AudioBuffer<float>& dest) const
+bool CaptureLoop::copyHeld (juce::int64 start, juce::int64 end, juce::AudioBuffer<float>& dest) const
 {
-    const int length = loop.getNumSamples();
+    const int length = frames.getNumSamples();
     if (length <= 0)
         return false;
 
@@ -288,14 +247,14 @@ bool QuillonProcessor::copyHeldRegion (juce::int64 start, juce::int64 end, juce:
 
     const int index = (int) (s % length);
     const int first = juce::jmin (length - index, count);
-    const float* left = loop.getReadPointer (0);
-    const float* right = loop.getReadPointer (1);
+    const float* left = frames.getReadPointer (0);
+    const float* right = frames.getReadPointer (1);
     float* target = dest.getWritePointer (0);
-    quillon::loadFrames (target, left, index, first);
-    quillon::loadFrames (target + first, left, 0, count - first);
+    loadFrames (target, left, index, first);
+    loadFrames (target + first, left, 0, count - first);
     target = dest.getWritePointer (1);
-    quillon::loadRightFrames (target, left, right, rightLayout.data(), peakBlockFrames, index, first);
-    quillon::loadRightFrames (target + first, left, right, rightLayout.data(), peakBlockFrames, 0, count - first);
+    loadRightFrames (target, left, right, rightLayout.data(), peakBlockFrames, index, first);
+    loadRightFrames (target + first, left, right, rightLayout.data(), peakBlockFrames, 0, count - first);
     return true;
 }
 } // namespace quillon

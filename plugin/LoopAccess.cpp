@@ -1,19 +1,9 @@
 #include "plugin/LoopAccess.h"
 
-#include "plugin/QuillonProcessor.h"
+#include "plugin/CaptureLoop.h"
 
 namespace quillon
 {
-namespace
-{
-// Requires the storage lock.
-LoopSnapshot snapshotHeld (const QuillonProcessor& processor)
-{
-    return { processor.loop.getNumSamples(), processor.loopSampleRate.load(), processor.writePosition.load(),
-             processor.loopBuild };
-}
-} // namespace
-
 juce::int64 LoopSnapshot::oldest() const noexcept
 {
     return juce::jmax ((juce::int64) 0, written - length);
@@ -44,27 +34,26 @@ AbsoluteRange LoopSnapshot::rangeForSelection (int selectionStart, int selection
     return { start, start + (end - selectionStart) };
 }
 
-LoopSnapshot snapshotOf (QuillonProcessor& processor)
+LoopSnapshot snapshotOf (CaptureLoop& loop)
 {
-    const juce::ScopedLock storage (processor.loopStorageLock);
-    return snapshotHeld (processor);
+    const juce::ScopedLock storage (loop.storageLock);
+    return loop.heldSnapshot();
 }
 
-LoopAccess::LoopAccess (QuillonProcessor& p)
-    : processor (p), lock (p.loopStorageLock), taken (snapshotHeld (p))
-{
-}
+LoopAccess::LoopAccess (CaptureLoop& l) : loop (l), lock (l.storageLock), taken (l.heldSnapshot()) {}
 
 ColumnSource LoopAccess::columns() const noexcept
 {
     if (taken.length <= 0)
         return {};
-    return { processor.loop.getReadPointer (0), processor.loop.getReadPointer (1), processor.peaks.data(),
-             processor.rightLayout.data(), processor.numPeakBlocks, (int) juce::jmin (taken.written, (juce::int64) taken.length) };
+    return { loop.frames.getReadPointer (0), loop.frames.getReadPointer (1), loop.peaks.data(),
+             loop.rightLayout.data(), loop.numPeakBlocks, (int) juce::jmin (taken.written, (juce::int64) taken.length) };
 }
+
+juce::int64 LoopAccess::writtenNow() const noexcept { return loop.writePosition.load(); }
 
 bool LoopAccess::copy (juce::int64 start, juce::int64 end, juce::AudioBuffer<float>& dest) const
 {
-    return processor.copyHeldRegion (start, end, dest);
+    return loop.copyHeld (start, end, dest);
 }
 } // namespace quillon

@@ -4,13 +4,14 @@
 
 #include <cstdint>
 
-// The one way into the capture loop for every thread but the audio thread (paint, zoom, preview,
-// export, benchmarks). A reader takes everything it needs to know about the loop in one section
-// under loopStorageLock, so what it holds belongs to one build of the loop; it never takes the
-// lock again while holding it.
+// The one way into the capture loop's storage for every thread but the audio thread (paint, zoom,
+// preview, export, benchmarks). A reader takes everything it needs to know about the loop in one
+// section under the loop's storage lock, so what it holds belongs to one build of the loop; it
+// never takes the lock again while holding it.
 namespace quillon
 {
-class QuillonProcessor;
+class CaptureLoop;
+
 // A stretch of absolute frame positions (frames captured since the loop was built), half-open.
 struct AbsoluteRange
 {
@@ -32,10 +33,10 @@ struct ColumnSource
 // The loop as one reader saw it at one moment.
 struct LoopSnapshot
 {
-    int length = 0;          // frames; 0 when the processor runs without a loop
+    int length = 0;          // frames; 0 when there is no loop
     double rate = 0.0;       // the rate the loop was built for
     juce::int64 written = 0; // the write position: absolute frames captured into this build
-    juce::uint32 build = 0;  // the processor's loopBuild
+    juce::uint32 build = 0;  // counts the loop's rebuilds
 
     // The first absolute frame the loop still holds.
     juce::int64 oldest() const noexcept;
@@ -58,7 +59,7 @@ struct LoopSnapshot
 
 // Takes a snapshot under the storage lock and lets the lock go again: for readers that need the
 // loop's shape but not its frames.
-LoopSnapshot snapshotOf (QuillonProcessor& processor);
+LoopSnapshot snapshotOf (CaptureLoop& loop);
 
 // Holds the storage lock for its lifetime, so no rebuild can replace or free the storage
 // meanwhile; the audio thread goes on writing frames and peaks (read them with the functions of
@@ -66,7 +67,7 @@ LoopSnapshot snapshotOf (QuillonProcessor& processor);
 class LoopAccess
 {
 public:
-    explicit LoopAccess (QuillonProcessor& processor);
+    explicit LoopAccess (CaptureLoop& loop);
 
     LoopAccess (const LoopAccess&) = delete;
     LoopAccess& operator= (const LoopAccess&) = delete;
@@ -77,13 +78,16 @@ public:
     // The storage for a paint, with the extent the snapshot's write position gives.
     ColumnSource columns() const noexcept;
 
+    // The write position now: the audio thread may have moved on since the snapshot.
+    juce::int64 writtenNow() const noexcept;
+
     // Copies the absolute frames [start, end), clamped to what the loop holds now, into dest
     // (2 channels). False, with dest untouched, when nothing of it is held (or dest cannot be
     // allocated, then emptied).
     bool copy (juce::int64 start, juce::int64 end, juce::AudioBuffer<float>& dest) const;
 
 private:
-    QuillonProcessor& processor;
+    CaptureLoop& loop;
     const juce::ScopedLock lock;
     const LoopSnapshot taken;
 };

@@ -7,7 +7,8 @@
 
 namespace quillon
 {
-class QuillonProcessor;
+class CaptureLoop;
+
 // Reads a long stretch of the capture loop a piece at a time, so an export never needs a second
 // loop-sized buffer, and holds the storage lock only while it copies one piece. The audio thread
 // goes on overwriting the oldest frames meanwhile; pieces are read oldest first, far faster than
@@ -16,7 +17,7 @@ class LoopReader : public FrameSource
 {
 public:
     // Takes a snapshot of the loop as it is now.
-    explicit LoopReader (QuillonProcessor& processor);
+    explicit LoopReader (CaptureLoop& loop);
 
     // The loop when the reader was made.
     const LoopSnapshot& snapshot() const noexcept { return taken; }
@@ -39,7 +40,7 @@ public:
     static constexpr int recordLineHeadroom = 8192;
 
 private:
-    QuillonProcessor& processor;
+    CaptureLoop& loop;
     const LoopSnapshot taken;
 };
 } // namespace quillon

@@ -23,6 +23,16 @@ juce::int64 playingTimelineSample (juce::AudioPlayHead* head) noexcept
     const auto samples = position->getTimeInSamples();
     return samples.hasValue() && *samples >= 0 ? *samples : -1;
 }
+
+// Adds the first `frames` frames of `kept` to the buffer (its first channel only, when mono).
+void addKeptPreview (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& kept, int frames) noexcept
+{
+    if (frames <= 0)
+        return;
+    const juce::ScopedNoDenormals noDenormals;
+    for (int ch = 0; ch < juce::jmin (buffer.getNumChannels(), 2); ++ch)
+        juce::FloatVectorOperations::add (buffer.getWritePointer (ch), kept.getReadPointer (ch), frames);
+}
 } // namespace
 
 QuillonProcessor::QuillonProcessor()
@@ -56,16 +66,46 @@ void QuillonProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
     previewKept.setSize (2, juce::jmax (maximumExpectedSamplesPerBlock, minPreviewKeptFrames), false, false, true);
 
     // A NaN rate compares unequal, so it rebuilds too.
-    if (! (sampleRate == loopSampleRate.load()) || loop.getNumSamples() == 0)
-    {
-        loopSampleRate.store (sampleRate);
-        rebuildLoop();
-    }
+    if (! (sampleRate == loop.rate()) || loop.length() == 0)
+        loop.rebuild (loopFramesFor (sampleRate, duration.load()), sampleRate);
     if (sampleRate > 0.0)
         recorder.setSampleRate (sampleRate);
 }
 
 void QuillonProcessor::releaseResources() {}
+
+double QuillonProcessor::usableDuration (double seconds) noexcept
+{
+    if (! (seconds > 0.0))
+        return quillon::settings::duration.byDefault;
+    return juce::jmin (seconds, maxLoopSeconds);
+}
+
+int QuillonProcessor::loopFramesFor (double rate, double seconds) noexcept
+{
+    const double product = rate * usableDuration (seconds);
+    if (! (product >= 1.0 && product < 2147483648.0))
+        return 1;
+    return juce::jmin ((int) product, maxLoopFrames);
+}
+
+void QuillonProcessor::setDuration (double requested)
+{
+    const double seconds = usableDuration (requested);
+    if (seconds == duration.load())
+        return;
+
+    // The new storage is made (and zeroed) before the callback lock is taken, so the audio
+    // keeps flowing while a long loop is allocated.
+    auto fresh = quillon::CaptureLoop::Storage::allocate (loopFramesFor (loop.rate(), seconds));
+    const juce::ScopedLock callback (getCallbackLock());
+    duration.store (seconds);
+    if (fresh.frames() == loopFramesFor (loop.rate(), seconds))
+        loop.install (fresh, loop.rate());
+    else
+        // The allocation failed, or the host changed the rate meanwhile.
+        loop.rebuild (loopFramesFor (loop.rate(), seconds), loop.rate());
+}
 
 void QuillonProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
@@ -73,7 +113,7 @@ void QuillonProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     // they set it themselves; copies and comparisons cost the same either way.
     const int n = buffer.getNumSamples();
     const int c = buffer.getNumChannels();
-    if (n == 0 || c == 0 || loop.getNumSamples() == 0)
+    if (n == 0 || c == 0 || loop.length() == 0)
         return;
 
     // A host's offline render (an export, freeze or bounce, faster than real time) passes through
@@ -87,34 +127,34 @@ void QuillonProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     // Captured and the only thing heard: the stretch is read once, before the capture can
     // overwrite it, and the silenced output gets the same frames, heard once and in time.
     const bool keepPreview = previewIsCaptured && mute && n <= previewKept.getNumSamples();
-    PreviewStretch captured;
+    quillon::CaptureLoop::PreviewStretch captured;
     if (keepPreview)
     {
         for (int ch = 0; ch < 2; ++ch)
             juce::FloatVectorOperations::clear (previewKept.getWritePointer (ch), n);
-        captured = mixPreview (previewKept, n);
-        addKeptPreview (buffer, captured.frames);
+        captured = loop.mixPreview (previewKept, n);
+        addKeptPreview (buffer, previewKept, captured.frames);
     }
     else if (previewIsCaptured)
-        captured = mixPreview (buffer, n);
+        captured = loop.mixPreview (buffer, n);
 
     if (! paused.load())
     {
-        timelineMarks.note (writePosition.load (std::memory_order_relaxed), n, loopSampleRate.load(),
-                            juce::Time::currentTimeMillis(), playingTimelineSample (getPlayHead()));
-        captureBlock (buffer.getReadPointer (0), buffer.getReadPointer (c > 1 ? 1 : 0), n);
+        timelineMarks.note (loop.written(), n, loop.rate(), juce::Time::currentTimeMillis(),
+                            playingTimelineSample (getPlayHead()));
+        loop.capture (buffer.getReadPointer (0), buffer.getReadPointer (c > 1 ? 1 : 0), n, inputMode.load(), recorder);
     }
 
     if (mute && ! buffer.hasBeenCleared())
         buffer.clear();
 
     if (! previewIsCaptured)
-        mixPreview (buffer, n);
+        loop.mixPreview (buffer, n);
     else if (keepPreview)
-        addKeptPreview (buffer, captured.frames);
+        addKeptPreview (buffer, previewKept, captured.frames);
     else if (mute && captured.frames > 0)
         // A block longer than previewKept: what the capture has left of the stretch.
-        addPreviewFrames (buffer, captured.start, captured.frames);
+        loop.addPreviewFrames (buffer, captured.start, captured.frames);
 }
 
 double QuillonProcessor::getTailLengthSeconds() const { return 0.0; }

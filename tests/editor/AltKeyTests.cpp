@@ -49,14 +49,14 @@ TEST (AltKey, ReleasingAltWhileTheButtonIsHeldStopsThePreviewAtTheNextTick)
     editor.timerCallback();
     pumpUntil ([] { return false; }, 150);
     EXPECT_TRUE (editor.previewing);
-    EXPECT_EQ (g.processor().previewPosition.load(), g.length() + 12800);
+    EXPECT_EQ (g.processor().loop.previewPosition(), g.length() + 12800);
 
     // Alt goes up while the button is still down: the next tick ends the preview.
     ASSERT_TRUE (sendAlt (*window, false));
     ASSERT_TRUE (pumpUntil ([] { return ! altHeld(); }, 5000)) << "the Alt release never arrived";
     editor.timerCallback();
     EXPECT_FALSE (editor.previewing);
-    EXPECT_EQ (g.processor().previewPosition.load(), -1);
+    EXPECT_EQ (g.processor().loop.previewPosition(), -1);
     press.release();
     editor.removeFromDesktop();
 }

@@ -31,7 +31,7 @@ struct EditorFixture
         for (juce::int64 done = 0; done < frames;)
         {
             const int n = (int) juce::jmin ((juce::int64) 4096, frames - done);
-            const auto first = harness->writePosition.load();
+            const auto first = quillon::test::written (harness->loop);
             auto block = makeBlock (n, 2, [&] (int k, int ch) { return value (first + k, ch); });
             harness.process (block);
             done += n;

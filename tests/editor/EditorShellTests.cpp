@@ -188,14 +188,14 @@ TEST (EditorShell, ATickAfterAltIsReleasedEndsThePreview)
     QuillonEditor editor (processor, {});
     ASSERT_FALSE (juce::ModifierKeys::getCurrentModifiersRealtime().isAltDown());
 
-    processor.previewPosition = 500; // a preview that the editor did not start is left alone
+    quillon::test::startPreview (processor.loop, 500, 1000); // a preview that the editor did not start is left alone
     editor.timerCallback();
-    EXPECT_EQ (processor.previewPosition.load(), 500);
+    EXPECT_EQ (processor.loop.previewPosition(), 500);
 
     editor.previewing = true;
     editor.timerCallback();
     EXPECT_FALSE (editor.previewing);
-    EXPECT_EQ (processor.previewPosition.load(), -1);
+    EXPECT_EQ (processor.loop.previewPosition(), -1);
 }
 
 TEST (EditorShell, TheProcessorCreatesThisEditor)

@@ -24,7 +24,7 @@ struct GestureFixture
     int length() const { return f.length(); }
 
     // Captures signature frames until `frames` have been written since the loop was built.
-    void captureUpTo (juce::int64 frames) { f.harness.captureSignature (frames - processor().writePosition.load(), 4096); }
+    void captureUpTo (juce::int64 frames) { f.harness.captureSignature (frames - quillon::test::written (processor().loop), 4096); }
 
     void select (int start, int end)
     {

@@ -144,7 +144,7 @@ TEST (Gestures, TheFirstMatchingButtonOrKeyDecidesWhatAPressDoes)
         // The press at index 12800 + 200 x 64 = 25600, then a drag and a release.
         MousePress press (g.editor(), 200.0f, c.flags);
         EXPECT_EQ (g.editor().previewing, c.effect == preview);
-        EXPECT_EQ (g.processor().previewPosition.load() >= 0, c.effect == preview);
+        EXPECT_EQ (g.processor().loop.previewPosition() >= 0, c.effect == preview);
         EXPECT_EQ (g.editor().press.mode, c.effect == scrolled ? GestureMode::scrolling : c.effect == selected ? GestureMode::selecting
                                                                                                                : GestureMode::idle);
         press.dragTo (250.0f);
@@ -162,7 +162,7 @@ TEST (Gestures, TheFirstMatchingButtonOrKeyDecidesWhatAPressDoes)
         EXPECT_EQ (g.editor().selectionStart, c.effect == selected ? 25600 : 6400);
         EXPECT_EQ (g.editor().selectionEnd, c.effect == selected ? 28800 : 8000);
         EXPECT_FALSE (g.editor().previewing) << "the release ends a preview";
-        EXPECT_EQ (g.processor().previewPosition.load(), -1);
+        EXPECT_EQ (g.processor().loop.previewPosition(), -1);
         EXPECT_EQ (g.editor().press.mode, GestureMode::idle);
     }
 }
@@ -277,6 +277,6 @@ TEST (Gestures, WithoutALoopZoomAndPreviewDoNothing)
 
     MousePress press (editor, 100.0f, leftButton | altKey);
     EXPECT_FALSE (editor.previewing);
-    EXPECT_EQ (processor.previewPosition.load(), -1);
+    EXPECT_EQ (processor.loop.previewPosition(), -1);
     press.release();
 }

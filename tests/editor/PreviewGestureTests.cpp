@@ -19,7 +19,7 @@ struct Heard
 Heard playPreview (GestureFixture& g)
 {
     Heard heard;
-    for (int block = 0; block < 64 && g.processor().previewPosition.load() >= 0; ++block)
+    for (int block = 0; block < 64 && g.processor().loop.previewPosition() >= 0; ++block)
     {
         auto out = makeBlock (4096, 2, [] (int, int) { return 0.0f; });
         g.f.harness.process (out);
@@ -77,14 +77,12 @@ TEST (PreviewGesture, AltClickPlaysTheAudioUnderThePointerUpToTheNewestOrTheSele
         if (c.start < 0)
         {
             EXPECT_FALSE (g.editor().previewing);
-            EXPECT_EQ (g.processor().previewPosition.load(), -1);
-            EXPECT_EQ (g.processor().previewEnd.load(), 0) << "nothing stored";
+            EXPECT_EQ (g.processor().loop.previewPosition(), -1);
             press.release();
             continue;
         }
         EXPECT_TRUE (g.editor().previewing);
-        EXPECT_EQ (g.processor().previewPosition.load(), c.start);
-        EXPECT_EQ (g.processor().previewEnd.load(), c.end);
+        EXPECT_EQ (g.processor().loop.previewPosition(), c.start);
         EXPECT_EQ (g.editor().selectionStart, c.selectionStart) << "a preview keeps the selection";
 
         const auto heard = playPreview (g);
@@ -100,9 +98,9 @@ TEST (PreviewGesture, ReleasingTheButtonStopsThePreviewAtOnce)
     g.captureUpTo (g.length() + 25600);
     MousePress press (g.editor(), 100.0f, leftButton | altKey);
     press.dragTo (300.0f); // a drag neither moves the preview nor selects
-    ASSERT_EQ (g.processor().previewPosition.load(), g.length() + 12800);
+    ASSERT_EQ (g.processor().loop.previewPosition(), g.length() + 12800);
     EXPECT_EQ (g.editor().selectionStart, -1);
     press.release();
     EXPECT_FALSE (g.editor().previewing);
-    EXPECT_EQ (g.processor().previewPosition.load(), -1);
+    EXPECT_EQ (g.processor().loop.previewPosition(), -1);
 }

@@ -283,16 +283,16 @@ TEST (SettingsMenu, ADurationEntryResetsZoomAndSelectionAndRebuildsOnlyForANewLe
     zoomAndSelect();
     pick (m.editor(), { "Duration", "30 sec" }); // the current length: the audio stays
     expectWholeLoopWithoutSelection();
-    EXPECT_EQ (p.writePosition.load(), 48000);
-    EXPECT_EQ (p.loop.getNumSamples(), 30 * 48000);
-    EXPECT_NE (p.loop.getSample (0, 15), 0.0f);
+    EXPECT_EQ (quillon::test::written (p.loop), 48000);
+    EXPECT_EQ (quillon::snapshotOf (p.loop).length, 30 * 48000);
+    EXPECT_NE (quillon::test::storedSample (p.loop, 0, 15), 0.0f);
 
     zoomAndSelect();
     pick (m.editor(), { "Duration", "2 min" });
     expectWholeLoopWithoutSelection();
     EXPECT_EQ (p.duration.load(), 120.0);
-    EXPECT_EQ (p.loop.getNumSamples(), 120 * 48000);
-    EXPECT_EQ (p.writePosition.load(), 0);
+    EXPECT_EQ (quillon::snapshotOf (p.loop).length, 120 * 48000);
+    EXPECT_EQ (quillon::test::written (p.loop), 0);
 }
 
 TEST (SettingsMenu, AutoSaveTogglesBetweenNoFolderAndTheDefaultFolder)

@@ -34,7 +34,7 @@ TEST (StripPaint, NoLoopPaintsPlainBackgroundEvenWhenPausedMutedAndSelected)
         processor.theme = theme;
         processor.paused = true;
         processor.muteOutput = true;
-        processor.previewPosition = 10;
+        quillon::test::startPreview (processor.loop, 10, 10);
         QuillonEditor editor (processor, {});
         editor.selectionStart = 0;
         editor.selectionEnd = 100;
@@ -53,7 +53,9 @@ TEST (StripPaint, RecordLinePreviewLineAndShadowStandWhereTheirPositionsMap)
 {
     EditorFixture f (rate, 1.0);
     fillThenStopAt (f, 250 * framesPerColumn + 60, sine (0.1f, 0.1f)); // line centred on pixel column 250
-    f.processor().previewPosition = 5 * f.length() + 300 * framesPerColumn; // absolute: the loop index decides
+    // Absolute: the loop index decides.
+    const juce::int64 preview = 5 * f.length() + 300 * framesPerColumn;
+    quillon::test::startPreview (f.processor().loop, preview, preview);
     const auto& theme = themeFor (graphite);
 
     auto image = f.render();
@@ -79,7 +81,7 @@ TEST (StripPaint, LinesOutsideAZoomedViewAreDrawnOffScreenNotPinnedToAnEdge)
     EditorFixture f (rate, 1.0);
     fillThenStopAt (f, 36000, sine (0.1f, 0.1f)); // index 0.75 L
     f.processor().viewSeconds = 0.25;              // the first quarter of the loop
-    f.processor().previewPosition = 40000;
+    quillon::test::startPreview (f.processor().loop, 40000, 40000);
     const auto& theme = themeFor (graphite);
 
     const auto image = f.render();
@@ -199,11 +201,16 @@ TEST (StripPaint, ColumnsOfFewerThan256FramesUseRawFramesAndLongerOnesThePeaks)
         EditorFixture f (c.rate, 2.0);
         ASSERT_EQ (f.length(), 400 * c.framesPerColumn);
         f.capture (f.length(), sine (0.1f, 0.1f));
-        for (int b = 0; b < f.processor().numPeakBlocks; ++b)
         {
-            float* entry = f.processor().peaks.data() + (size_t) b * 4;
-            entry[0] = entry[2] = -0.9f;
-            entry[1] = entry[3] = 0.9f;
+            // Forged peaks, with no audio thread running: only a paint from the peaks shows them.
+            const quillon::LoopAccess access (f.processor().loop);
+            const auto source = access.columns();
+            for (int b = 0; b < source.numPeakBlocks; ++b)
+            {
+                float* entry = const_cast<float*> (source.peaks) + (size_t) b * 4;
+                entry[0] = entry[2] = -0.9f;
+                entry[1] = entry[3] = 0.9f;
+            }
         }
         const auto& theme = themeFor (graphite);
 

@@ -22,15 +22,15 @@ TEST_F (ExportFixture, ClipsTakenWhileTheAudioRunsHoldUnbrokenAudio)
     for (int i = 0; i < 6; ++i)
     {
         // A selection from a little right of the line to the end of the strip.
-        while (h->writePosition.load() % loopFrames > loopFrames / 2)
+        while (h.written() % loopFrames > loopFrames / 2)
             std::this_thread::yield();
-        const auto before = h->writePosition.load();
+        const auto before = h.written();
         const int selectionStart = (int) (before % loopFrames) + 4096;
         dragged.clear();
 
         exportSelection (selectionStart, loopFrames);
 
-        const auto after = h->writePosition.load();
+        const auto after = h.written();
         ASSERT_EQ (dragged.size(), 1u) << i;
         const auto content = readWithJuce (dragged[0]);
         ASSERT_TRUE (content.has_value());

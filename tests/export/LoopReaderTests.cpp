@@ -16,7 +16,7 @@ juce::File scratchFile (const char* name)
 TEST_F (ExportFixture, OverwrittenOldestFramesAreLeftOutAndNothingNewerTakesTheirPlace)
 {
     h.captureSignature (loopFrames + 5000);
-    quillon::LoopReader reader (*h);
+    quillon::LoopReader reader (h->loop);
     const auto range = reader.heldPart ({ 0, reader.writePosition() });
     ASSERT_EQ (range.end - range.start, loopFrames);
 
@@ -39,7 +39,7 @@ TEST_F (ExportFixture, OverwrittenOldestFramesAreLeftOutAndNothingNewerTakesThei
 TEST_F (ExportFixture, ARebuiltLoopIsNotReadAsTheOldOne)
 {
     h.captureSignature (100000);
-    quillon::LoopReader reader (*h);
+    quillon::LoopReader reader (h->loop);
     const auto range = reader.heldPart ({ 0, 100000 });
 
     // A new rate from the host, and enough new audio that the old positions exist again.

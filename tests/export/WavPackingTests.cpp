@@ -42,7 +42,7 @@ TEST (WavPacking, ClipFilesAreByteForByteWhatTheFrameworksWriterWritesOfTheSameF
         for (const int bitDepth : { 16, 24, 32 })
             for (const auto& metadata : { juce::StringPairArray(), quillon::stampMetadata (stamp) })
             {
-                quillon::LoopReader reader (h.processor.operator*());
+                quillon::LoopReader reader (h.processor->loop);
                 const quillon::AbsoluteRange range { 0, c.frames };
                 juce::AudioBuffer<float> held;
                 ASSERT_TRUE (reader.read (0, c.frames, held));

@@ -19,11 +19,15 @@ juce::AudioBuffer<float> sine (int n, int channels)
     });
 }
 
-std::vector<float> loopSnapshot (const QuillonProcessor& p)
+std::vector<float> loopSnapshot (QuillonProcessor& p)
 {
-    std::vector<float> v;
-    for (int ch = 0; ch < 2; ++ch)
-        v.insert (v.end(), p.loop.getReadPointer (ch), p.loop.getReadPointer (ch) + p.loop.getNumSamples());
+    const quillon::LoopAccess access (p.loop);
+    const auto source = access.columns();
+    const int length = access.snapshot().length;
+    std::vector<float> v ((size_t) length * 2);
+    quillon::loadFrames (v.data(), source.left, 0, length);
+    quillon::loadRightFrames (v.data() + length, source.left, source.right, source.rightLayout,
+                              quillon::CaptureLoop::peakBlockFrames, 0, length);
     return v;
 }
 } // namespace
@@ -42,7 +46,7 @@ TEST (AudioPath, PassesAudioThroughBitIdenticalWhileCapturing)
             EXPECT_TRUE (identical (block, input)) << "mode " << mode << ", " << n << " frames";
         }
     }
-    EXPECT_EQ (h->writePosition.load(), 4 * (1 + 32 + 480 + 4096));
+    EXPECT_EQ (h.written(), 4 * (1 + 32 + 480 + 4096));
 }
 
 TEST (AudioPath, EmptyBlocksAndBlocksBeforeTheLoopExistPassUntouchedEvenWhenMuted)
@@ -56,7 +60,7 @@ TEST (AudioPath, EmptyBlocksAndBlocksBeforeTheLoopExistPassUntouchedEvenWhenMute
         juce::MidiBuffer midi;
         p.processBlock (block, midi);
         EXPECT_TRUE (identical (block, input));
-        EXPECT_EQ (p.writePosition.load(), 0);
+        EXPECT_EQ (quillon::test::written (p.loop), 0);
     }
 
     ProcessorHarness h (48000.0, 1.0);
@@ -66,7 +70,7 @@ TEST (AudioPath, EmptyBlocksAndBlocksBeforeTheLoopExistPassUntouchedEvenWhenMute
     h.process (noChannels);
     EXPECT_EQ (noFrames.getNumSamples(), 0);
     EXPECT_EQ (noChannels.getNumSamples(), 64);
-    EXPECT_EQ (h->writePosition.load(), 0);
+    EXPECT_EQ (h.written(), 0);
 }
 
 TEST (AudioPath, MonoBusesFeedBothLoopChannelsAndPreviewOnlyLoopChannelZero)
@@ -80,16 +84,16 @@ TEST (AudioPath, MonoBusesFeedBothLoopChannelsAndPreviewOnlyLoopChannelZero)
         EXPECT_EQ (h.storedSample (1, i), signature (i, 0));
     }
 
-    // Make the loop's right channel differ so a wrong channel would show.
-    h->loop.setSample (1, 10, 0.75f);
-    h->previewEnd = 20;
-    h->previewPosition = 10;
+    // Stereo frames after them, whose right channel differs, so a wrong channel would show.
+    auto stereo = signatureBlock (500, 20);
+    h.process (stereo);
+    h.startPreview (510, 520);
     h->paused = true;
     juce::AudioBuffer<float> out (1, 4);
     out.clear();
     h.process (out);
     for (int k = 0; k < 4; ++k)
-        EXPECT_EQ (out.getSample (0, k), signature (10 + k, 0));
+        EXPECT_EQ (out.getSample (0, k), signature (510 + k, 0));
 }
 
 TEST (AudioPath, PausedFreezesLoopPeaksAndWritePositionButStillMutesAndPreviews)
@@ -97,25 +101,24 @@ TEST (AudioPath, PausedFreezesLoopPeaksAndWritePositionButStillMutesAndPreviews)
     ProcessorHarness h (1000.0, 2.0);
     h.captureSignature (1200);
     const auto loopBefore = loopSnapshot (*h);
-    const auto peaksBefore = h->peaks;
+    const auto peaksBefore = quillon::test::peaksOf (h->loop);
 
     h->paused = true;
     h->muteOutput = true;
-    h->previewEnd = 1200;
-    h->previewPosition = 100;
+    h.startPreview (100, 1200);
     auto block = sine (64, 2);
     h.process (block);
 
-    EXPECT_EQ (h->writePosition.load(), 1200);
+    EXPECT_EQ (h.written(), 1200);
     EXPECT_EQ (loopSnapshot (*h), loopBefore);
-    EXPECT_EQ (h->peaks, peaksBefore);
+    EXPECT_EQ (quillon::test::peaksOf (h->loop), peaksBefore);
     // Muted, so the output is exactly the preview of frames 100..163.
     for (int k = 0; k < 64; ++k)
     {
         ASSERT_EQ (block.getSample (0, k), signature (100 + k, 0));
         ASSERT_EQ (block.getSample (1, k), signature (100 + k, 1));
     }
-    EXPECT_EQ (h->previewPosition.load(), 164);
+    EXPECT_EQ (h->loop.previewPosition(), 164);
 }
 
 TEST (AudioPath, MutedOutputIsSilentWhileTheLoopStillRecords)
@@ -129,7 +132,7 @@ TEST (AudioPath, MutedOutputIsSilentWhileTheLoopStillRecords)
     for (int ch = 0; ch < 2; ++ch)
         for (int k = 0; k < 300; ++k)
             ASSERT_EQ (block.getSample (ch, k), 0.0f);
-    EXPECT_EQ (h->writePosition.load(), 300);
+    EXPECT_EQ (h.written(), 300);
     EXPECT_EQ (h.storedSample (0, 299), signature (299, 0));
 }
 
@@ -181,7 +184,7 @@ TEST (AudioPath, IdentityOfTheProcessor)
     EXPECT_EQ (p.getTotalNumOutputChannels(), 2);
     EXPECT_EQ (p.getBus (true, 0)->getName(), "Input");
     EXPECT_EQ (p.getBus (false, 0)->getName(), "Output");
-    EXPECT_EQ (p.loop.getNumSamples(), 0); // allocated only when prepared
+    EXPECT_EQ (quillon::snapshotOf (p.loop).length, 0); // allocated only when prepared
 }
 
 TEST (AudioPath, OfflineRenderPassesUntouchedAndLeavesLoopPeaksAndRecordingAlone)
@@ -189,12 +192,11 @@ TEST (AudioPath, OfflineRenderPassesUntouchedAndLeavesLoopPeaksAndRecordingAlone
     ProcessorHarness h (1000.0, 2.0);
     h.captureSignature (1200);
     const auto loopBefore = loopSnapshot (*h);
-    const auto peaksBefore = h->peaks;
+    const auto peaksBefore = quillon::test::peaksOf (h->loop);
 
     // Settings that change the output in real time change nothing in an offline render.
     h->muteOutput = true;
-    h->previewEnd = 1200;
-    h->previewPosition = 100;
+    h.startPreview (100, 1200);
     h->setNonRealtime (true);
     for (int n : { 1, 64, 700 })
     {
@@ -203,17 +205,17 @@ TEST (AudioPath, OfflineRenderPassesUntouchedAndLeavesLoopPeaksAndRecordingAlone
         h.process (block);
         EXPECT_TRUE (identical (block, input)) << n << " frames";
     }
-    EXPECT_EQ (h->writePosition.load(), 1200);
+    EXPECT_EQ (h.written(), 1200);
     EXPECT_EQ (loopSnapshot (*h), loopBefore);
-    EXPECT_EQ (h->peaks, peaksBefore);
-    EXPECT_EQ (h->previewPosition.load(), 100);
+    EXPECT_EQ (quillon::test::peaksOf (h->loop), peaksBefore);
+    EXPECT_EQ (h->loop.previewPosition(), 100);
 
     // Back in real time, capture goes on where it stopped.
     h->setNonRealtime (false);
     h->muteOutput = false;
-    h->previewPosition = -1;
+    h->loop.stopPreview();
     auto block = signatureBlock (1200, 64);
     h.process (block);
-    EXPECT_EQ (h->writePosition.load(), 1264);
+    EXPECT_EQ (h.written(), 1264);
     EXPECT_EQ (h.storedSample (1, 1263 % h.loopLength()), quillon::test::signature (1263, 1));
 }

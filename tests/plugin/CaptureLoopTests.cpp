@@ -26,11 +26,11 @@ TEST (CaptureLoop, RebuildGivesLoopOfRateTimesDurationWithZeroedPeaks)
 {
     ProcessorHarness h (rate, seconds);
     EXPECT_EQ (h.loopLength(), length);
-    EXPECT_EQ (h->loop.getNumChannels(), 2);
-    EXPECT_EQ (h->numPeakBlocks, length / 256 + 2);
-    EXPECT_EQ (h->peaks.size(), (size_t) h->numPeakBlocks * 4);
-    EXPECT_EQ (h->writePosition.load(), 0);
-    EXPECT_TRUE (h->loop.hasBeenCleared());
+    const auto peaks = quillon::test::peaksOf (h->loop);
+    EXPECT_EQ (peaks.size(), (size_t) (length / 256 + 2) * 4);
+    EXPECT_TRUE (std::all_of (peaks.begin(), peaks.end(), [] (float v) { return v == 0.0f; }));
+    EXPECT_EQ (h.written(), 0);
+    EXPECT_EQ (quillon::test::storedMagnitude (h->loop, length), 0.0f);
 }
 
 TEST (CaptureLoop, BlockCrossingTheEndIsStoredInOrderAcrossTheWrap)
@@ -39,7 +39,7 @@ TEST (CaptureLoop, BlockCrossingTheEndIsStoredInOrderAcrossTheWrap)
     h.captureSignature (length - 100, 1150);
     h.captureSignature (300, 300); // crosses index L-1 -> 0
 
-    ASSERT_EQ (h->writePosition.load(), length + 200);
+    ASSERT_EQ (h.written(), length + 200);
     for (int i = 0; i < length; ++i)
     {
         // Index i holds the newest absolute frame congruent to i.
@@ -62,9 +62,12 @@ TEST (CaptureLoop, WrapFlushesThePartialLastBlockAndStartsBlockZeroAfresh)
     EXPECT_EQ (h.peakEntry (4), (std::vector<float> { 0.0f, 0.5f, 0.0f, 0.75f })); // flushed partial block
     EXPECT_EQ (h.peakEntry (0), (std::vector<float> { -0.25f, 0.0f, -0.125f, 0.0f }));
     EXPECT_EQ (h.peakEntry (1), (std::vector<float> { 0.0f, 0.5f, 0.0f, 0.75f }));
-    EXPECT_EQ (h->currentPeakBlock, 0);
     // Entries past the final partial block stay zero.
     EXPECT_EQ (h.peakEntry (5), (std::vector<float> { 0.0f, 0.0f, 0.0f, 0.0f }));
+    // Block 0 is the running one: the next frames go on accumulating it.
+    auto quieter = constantBlock (5, -0.5f, -0.0625f);
+    h.process (quieter);
+    EXPECT_EQ (h.peakEntry (0), (std::vector<float> { -0.5f, 0.0f, -0.125f, 0.0f }));
 }
 
 TEST (CaptureLoop, PeaksNeverExcludeZeroAndSilenceClearsAWholeBlock)
@@ -209,12 +212,12 @@ TEST (CaptureLoop, MixedBlocksModesAndLayoutsMatchThePerFrameRule)
             ASSERT_EQ (h.storedSample (0, i), model.left[(size_t) i]) << "round " << round << " index " << i;
             ASSERT_EQ (h.storedSample (1, i), model.right[(size_t) i]) << "round " << round << " index " << i;
         }
-        ASSERT_EQ (h->peaks, model.peaks) << "round " << round;
+        ASSERT_EQ (quillon::test::peaksOf (h->loop), model.peaks) << "round " << round;
 
         // A reader copying the whole loop gets it in time order, whichever way each block is kept.
-        const juce::int64 written = h->writePosition.load();
+        const juce::int64 written = h.written();
         juce::AudioBuffer<float> copy;
-        ASSERT_TRUE (h->copyRegion (written - length, written, copy));
+        ASSERT_TRUE (quillon::LoopAccess (h->loop).copy (written - length, written, copy));
         for (int k = 0; k < copy.getNumSamples(); ++k)
         {
             const auto i = (size_t) ((juce::jmax ((juce::int64) 0, written - length) + k) % length);

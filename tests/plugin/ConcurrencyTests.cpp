@@ -31,31 +31,32 @@ TEST (Concurrency, ReadersSeeOnlyFramesThatBelongAtTheirIndexWhileAudioRuns)
     const auto until = juce::Time::getMillisecondCounter() + 700;
     while (juce::Time::getMillisecondCounter() < until)
     {
-        const juce::ScopedLock storage (p.loopStorageLock);
-        const juce::int64 written = p.writePosition.load();
-        const float* left = p.loop.getReadPointer (0);
-        for (int i = 0; i < length; i += 97)
         {
-            const auto frame = frameOf (loadFrame (left, i));
-            if (frame >= 0)
-                ASSERT_EQ (frame % length, i) << "written " << written;
-            ++checked;
-        }
-        for (int b = 0; b < p.numPeakBlocks; ++b)
-        {
-            ASSERT_LE (loadRelaxed (p.peaks[(size_t) b * 4]), 0.0f);
-            ASSERT_GE (loadRelaxed (p.peaks[(size_t) b * 4 + 1]), 0.0f);
+            const quillon::LoopAccess access (p.loop);
+            const juce::int64 written = access.snapshot().written;
+            const auto source = access.columns();
+            for (int i = 0; i < length; i += 97)
+            {
+                const auto frame = frameOf (loadFrame (source.left, i));
+                if (frame >= 0)
+                    ASSERT_EQ (frame % length, i) << "written " << written;
+                ++checked;
+            }
+            for (int b = 0; b < source.numPeakBlocks; ++b)
+            {
+                ASSERT_LE (loadRelaxed (source.peaks[(size_t) b * 4]), 0.0f);
+                ASSERT_GE (loadRelaxed (source.peaks[(size_t) b * 4 + 1]), 0.0f);
+            }
         }
 
         // Previews started and stopped from this thread while the audio thread advances them.
-        const juce::int64 now = p.writePosition.load();
-        p.previewEnd = now;
-        p.previewPosition = juce::jmax ((juce::int64) 0, now - 4000);
+        const juce::int64 now = quillon::test::written (p.loop);
+        quillon::test::startPreview (p.loop, juce::jmax ((juce::int64) 0, now - 4000), now);
         // The unpaced audio thread may lap the loop before the copy starts; then nothing is left.
         juce::AudioBuffer<float> clip;
-        if (now > 0 && p.copyRegion (now - 1000, now, clip))
+        if (now > 0 && quillon::LoopAccess (p.loop).copy (now - 1000, now, clip))
             ++copies;
-        p.previewPosition = -1;
+        p.loop.stopPreview();
 
         // Stereo and "Left only" in turn: blocks switch between two stored channels and one kept
         // for both while copies and previews read the right channel.
@@ -80,7 +81,7 @@ TEST (Concurrency, ACopyRightAfterARebuildGetsTheFirstCapturedFrames)
         p.setDuration (round % 2 == 0 ? 0.25 : 0.5);
         // The first frames stay held for a whole lap of the loop (at least 47 paced blocks).
         bool copied = false;
-        while (! (copied = p.copyRegion (0, 64, clip)) && p.writePosition.load() < 12000)
+        while (! (copied = quillon::LoopAccess (p.loop).copy (0, 64, clip)) && quillon::test::written (p.loop) < 12000)
             std::this_thread::yield();
         if (! copied)
             continue;
@@ -106,15 +107,14 @@ TEST (Concurrency, AStopStoredDuringABlockIsNeverOverwritten)
     juce::Random random (7);
     for (int round = 0; round < 400; ++round)
     {
-        const juce::int64 now = p.writePosition.load();
-        p.previewEnd = now;
-        p.previewPosition = now - 48000 * 4;
+        const juce::int64 now = quillon::test::written (p.loop);
+        quillon::test::startPreview (p.loop, now - 48000 * 4, now);
         // The audio thread runs block after block, so the stop lands at some point of one.
         std::this_thread::sleep_for (std::chrono::microseconds (random.nextInt (2000)));
-        p.previewPosition = -1;
+        p.loop.stopPreview();
         // Any block that read the old position has finished after two more blocks.
         audio.waitForBlocks (2);
-        ASSERT_EQ (p.previewPosition.load(), -1) << "round " << round;
+        ASSERT_EQ (p.loop.previewPosition(), -1) << "round " << round;
     }
 }
 
@@ -127,8 +127,8 @@ TEST (Concurrency, DurationChangesOnTheMessageThreadNeverOverlapABlock)
     {
         p.setDuration (i % 2 == 0 ? 0.25 : 0.5);
         audio.waitForBlocks (3);
-        const juce::ScopedLock storage (p.loopStorageLock);
-        EXPECT_GT (p.writePosition.load(), 0);
+        const quillon::LoopAccess access (p.loop);
+        EXPECT_GT (access.snapshot().written, 0);
     }
 }
 
@@ -149,13 +149,14 @@ TEST (Concurrency, APrepareOnTheHostThreadNeverFreesStorageUnderAReader)
     const auto until = juce::Time::getMillisecondCounter() + 500;
     while (juce::Time::getMillisecondCounter() < until)
     {
-        const juce::ScopedLock storage (p.loopStorageLock);
-        const int length = p.loop.getNumSamples();
-        for (int ch = 0; ch < p.loop.getNumChannels(); ++ch)
-            sum += loadFrame (p.loop.getReadPointer (ch), length - 1);
-        for (int b = 0; b < p.numPeakBlocks; b += 50)
-            sum += loadRelaxed (p.peaks[(size_t) b * 4 + 3]);
-        p.copyRegion (0, 10, clip);
+        const quillon::LoopAccess access (p.loop);
+        const int length = access.snapshot().length;
+        const auto source = access.columns();
+        for (const float* channel : { source.left, source.right })
+            sum += loadFrame (channel, length - 1);
+        for (int b = 0; b < source.numPeakBlocks; b += 50)
+            sum += loadRelaxed (source.peaks[(size_t) b * 4 + 3]);
+        access.copy (0, 10, clip);
     }
     stop = true;
     host.join();

@@ -32,7 +32,7 @@ TEST_P (CopyRegion, ClampsToWhatTheLoopHoldsAndCopiesInTimeOrder)
 
     juce::AudioBuffer<float> dest (1, 7);
     dest.setSample (0, 0, 42.0f);
-    const bool copied = h->copyRegion (c.start, c.end, dest);
+    const bool copied = quillon::LoopAccess (h->loop).copy (c.start, c.end, dest);
 
     if (c.expectedFirst < 0)
     {
@@ -76,13 +76,13 @@ TEST (CopyRegionAfterRebuild, FindsNothingUntilTheNextCapture)
     h->setDuration (2.0); // another length: rebuilt, empty
 
     juce::AudioBuffer<float> dest;
-    EXPECT_FALSE (h->copyRegion (0, 1000, dest));
-    EXPECT_FALSE (h->copyRegion (-100000, 100000, dest));
+    EXPECT_FALSE (quillon::LoopAccess (h->loop).copy (0, 1000, dest));
+    EXPECT_FALSE (quillon::LoopAccess (h->loop).copy (-100000, 100000, dest));
 }
 
 TEST (CopyRegionWithoutLoop, FindsNothing)
 {
     QuillonProcessor processor;
     juce::AudioBuffer<float> dest;
-    EXPECT_FALSE (processor.copyRegion (0, 100, dest));
+    EXPECT_FALSE (quillon::LoopAccess (processor.loop).copy (0, 100, dest));
 }

@@ -29,8 +29,8 @@ TEST (DeferredDuration, TheSameDurationKeepsTheLoopAudio)
     restoreState (*h, blobWithDuration (2.0));
     runPendingMessages();
     EXPECT_EQ (h.loopLength(), 2000);
-    EXPECT_EQ (h->writePosition.load(), 1500);
-    EXPECT_EQ (h->loop.getSample (1, 1499), signature (1499, 1));
+    EXPECT_EQ (h.written(), 1500);
+    EXPECT_EQ (h.storedSample (1, 1499), signature (1499, 1));
 }
 
 TEST (DeferredDuration, AnotherDurationDiscardsTheAudioOnceTheMessageThreadRuns)
@@ -42,14 +42,14 @@ TEST (DeferredDuration, AnotherDurationDiscardsTheAudioOnceTheMessageThreadRuns)
     // Until the message thread runs, the loop keeps its length and content, while a blob saved
     // meanwhile already carries the duration it is about to get.
     EXPECT_EQ (h.loopLength(), 2000);
-    EXPECT_EQ (h->writePosition.load(), 1500);
+    EXPECT_EQ (h.written(), 1500);
     EXPECT_EQ (h->duration.load(), 2.0);
     EXPECT_EQ ((double) treeOf (saveState (*h))["duration"], 3.0);
 
     ASSERT_TRUE (pumpUntil ([&] { return h.loopLength() == 3000; }));
     EXPECT_EQ (h->duration.load(), 3.0);
-    EXPECT_EQ (h->writePosition.load(), 0);
-    EXPECT_EQ (h->loop.getMagnitude (0, 3000), 0.0f);
+    EXPECT_EQ (h.written(), 0);
+    EXPECT_EQ (quillon::test::storedMagnitude (h->loop, 3000), 0.0f);
     EXPECT_EQ ((double) treeOf (saveState (*h))["duration"], 3.0);
 }
 

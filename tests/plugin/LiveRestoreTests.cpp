@@ -1,6 +1,7 @@
 // Absurd values restored into a processor whose audio keeps running and is being recorded.
 #include "StateTestSupport.h"
 #include "support/AudioThread.h"
+#include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -44,10 +45,10 @@ TEST (LiveRestore, AbsurdValuesAreStoredAsTheyCameAndTheAudioKeepsFlowing)
     }
 
     // A duration that is not a number gives the default loop, which keeps capturing.
-    EXPECT_EQ (p.loop.getNumSamples(), 120 * 48000);
+    EXPECT_EQ (quillon::snapshotOf (p.loop).length, 120 * 48000);
     restoreState (p, blobOf (juce::ValueTree ("Quillon").setProperty ("duration", nan, nullptr)));
-    ASSERT_TRUE (pumpUntil ([&] { return p.loop.getNumSamples() == 30 * 48000; }));
-    const auto written = p.writePosition.load();
+    ASSERT_TRUE (pumpUntil ([&] { return quillon::snapshotOf (p.loop).length == 30 * 48000; }));
+    const auto written = quillon::test::written (p.loop);
     audio.waitForBlocks (4);
-    EXPECT_GT (p.writePosition.load(), written);
+    EXPECT_GT (quillon::test::written (p.loop), written);
 }

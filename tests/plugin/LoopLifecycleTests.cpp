@@ -15,19 +15,18 @@ TEST (LoopLifecycle, PrepareWithTheSameRateKeepsTheAudioAnotherRateDiscardsIt)
     h.captureSignature (1500);
 
     h->prepareToPlay (1000.0, 64);
-    EXPECT_EQ (h->writePosition.load(), 1500);
-    EXPECT_EQ (h->loop.getSample (0, 1499), signature (1499, 0));
+    EXPECT_EQ (h.written(), 1500);
+    EXPECT_EQ (h.storedSample (0, 1499), signature (1499, 0));
 
     h->setDuration (2.0);
-    EXPECT_EQ (h->writePosition.load(), 1500);
+    EXPECT_EQ (h.written(), 1500);
 
-    h->previewEnd = 1500;
-    h->previewPosition = 10;
+    h.startPreview (10, 1500);
     h->prepareToPlay (2000.0, 64);
     EXPECT_EQ (h.loopLength(), 4000);
-    EXPECT_EQ (h->writePosition.load(), 0);
-    EXPECT_EQ (h->previewPosition.load(), -1);
-    EXPECT_EQ (h->loop.getMagnitude (0, h.loopLength()), 0.0f);
+    EXPECT_EQ (h.written(), 0);
+    EXPECT_EQ (h->loop.previewPosition(), -1);
+    EXPECT_EQ (quillon::test::storedMagnitude (h->loop, h.loopLength()), 0.0f);
     EXPECT_EQ (h->recorder.sampleRate.load(), 2000.0);
 }
 
@@ -37,13 +36,13 @@ TEST (LoopLifecycle, DurationChangeRebuildsAtTheLoopRate)
     h.captureSignature (10000);
     h->setDuration (60.0);
     EXPECT_EQ (h.loopLength(), 48000 * 60);
-    EXPECT_EQ (h->writePosition.load(), 0);
-    EXPECT_EQ (h->numPeakBlocks, 48000 * 60 / 256 + 2);
+    EXPECT_EQ (h.written(), 0);
+    EXPECT_EQ (quillon::LoopAccess (h->loop).columns().numPeakBlocks, 48000 * 60 / 256 + 2);
 
     // Before any prepareToPlay the loop is built at the default 44100 Hz.
     QuillonProcessor fresh;
     fresh.setDuration (1.0);
-    EXPECT_EQ (fresh.loop.getNumSamples(), 44100);
+    EXPECT_EQ (quillon::snapshotOf (fresh.loop).length, 44100);
 }
 
 TEST (LoopLifecycle, RatesAndDurationsThatGiveNoUsableLengthBuildAOneFrameLoop)
@@ -58,15 +57,15 @@ TEST (LoopLifecycle, RatesAndDurationsThatGiveNoUsableLengthBuildAOneFrameLoop)
     {
         ProcessorHarness h (c.rate, c.seconds);
         EXPECT_EQ (h.loopLength(), 1) << c.rate << " Hz, " << c.seconds << " s";
-        EXPECT_EQ (h->numPeakBlocks, 2);
+        EXPECT_EQ (quillon::LoopAccess (h->loop).columns().numPeakBlocks, 2);
 
         // The audio path keeps working with it.
         auto block = quillon::test::signatureBlock (0, 512);
         const auto input = block;
         h.process (block);
         EXPECT_TRUE (quillon::test::identical (block, input));
-        EXPECT_EQ (h->writePosition.load(), 512);
-        EXPECT_EQ (h->loop.getSample (0, 0), signature (511, 0));
+        EXPECT_EQ (h.written(), 512);
+        EXPECT_EQ (h.storedSample (0, 0), signature (511, 0));
     }
 }
 
@@ -78,7 +77,7 @@ TEST (LoopLifecycle, ARateOfZeroOrLessLeavesTheRecorderRateAlone)
     p.prepareToPlay (0.0, 512);
     p.prepareToPlay (-1.0, 512);
     EXPECT_EQ (p.recorder.sampleRate.load(), 96000.0);
-    EXPECT_EQ (p.loop.getNumSamples(), 1);
+    EXPECT_EQ (quillon::snapshotOf (p.loop).length, 1);
 }
 
 TEST (LoopLifecycle, ReleaseResourcesKeepsTheLoop)
@@ -87,5 +86,5 @@ TEST (LoopLifecycle, ReleaseResourcesKeepsTheLoop)
     h.captureSignature (700);
     h->releaseResources();
     EXPECT_EQ (h.loopLength(), 2000);
-    EXPECT_EQ (h->writePosition.load(), 700);
+    EXPECT_EQ (h.written(), 700);
 }

@@ -15,18 +15,18 @@ TEST (MemoryLimit, ALoopThatCannotBeAllocatedLeavesTheProcessorPassingAudioThrou
         ASSERT_TRUE (limit.applied);
         h->setDuration (900.0); // 15 minutes at 192 kHz: 1.4 GB
         EXPECT_EQ (h.loopLength(), 0);
-        EXPECT_EQ (h->numPeakBlocks, 0);
-        EXPECT_TRUE (h->peaks.empty());
+        EXPECT_EQ (quillon::LoopAccess (h->loop).columns().numPeakBlocks, 0);
+        EXPECT_TRUE (quillon::test::peaksOf (h->loop).empty());
 
         h->muteOutput = true; // without a loop the block passes untouched, even muted
         auto block = quillon::test::signatureBlock (0, 512);
         const auto input = block;
         h.process (block);
         EXPECT_TRUE (quillon::test::identical (block, input));
-        EXPECT_EQ (h->writePosition.load(), 0);
+        EXPECT_EQ (h.written(), 0);
 
         juce::AudioBuffer<float> dest;
-        EXPECT_FALSE (h->copyRegion (0, 100, dest));
+        EXPECT_FALSE (quillon::LoopAccess (h->loop).copy (0, 100, dest));
     }
 
     // With memory back, the next preparation builds the loop.
@@ -47,7 +47,7 @@ TEST (MemoryLimit, ALoopBeyondFifteenMinutesIsBoundedToThem)
         QuillonProcessor p;
         p.prepareToPlay (c.rate, 512);
         p.setDuration (c.seconds);
-        EXPECT_EQ (p.loop.getNumSamples(), c.frames) << c.rate << " Hz, " << c.seconds << " s";
+        EXPECT_EQ (quillon::snapshotOf (p.loop).length, c.frames) << c.rate << " Hz, " << c.seconds << " s";
         EXPECT_EQ (p.duration.load(), 900.0); // the duration in use, which is what is saved
     }
 }

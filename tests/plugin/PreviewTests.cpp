@@ -23,13 +23,6 @@ juce::AudioBuffer<float> constant (int n, float v)
     return makeBlock (n, 2, [v] (int, int) { return v; });
 }
 
-// Starts a preview the way the editor does: the end first, then the position.
-void startPreview (QuillonProcessor& p, juce::int64 from, juce::int64 to)
-{
-    p.previewEnd = to;
-    p.previewPosition = from;
-}
-
 // 1000 signature frames captured into a 2000-frame loop, then a preview of [from, to) started.
 struct PreviewingHarness : ProcessorHarness
 {
@@ -39,7 +32,7 @@ struct PreviewingHarness : ProcessorHarness
         captureSignature (1000);
         processor->capturePlayback = captured;
         processor->muteOutput = muted;
-        startPreview (*processor, from, to);
+        startPreview (from, to);
     }
 };
 } // namespace
@@ -49,7 +42,7 @@ TEST (Preview, PlaysForwardAndStopsAtItsEndInTheMiddleOfABlock)
     ProcessorHarness h (1000.0, 1.25);
     h.captureSignature (1000);
     h->paused = true;
-    startPreview (*h, 480, 500);
+    h.startPreview (480, 500);
 
     auto out = silence (64);
     h.process (out);
@@ -58,7 +51,7 @@ TEST (Preview, PlaysForwardAndStopsAtItsEndInTheMiddleOfABlock)
         const float expected = k < 20 ? signature (480 + k, 0) : 0.0f;
         ASSERT_EQ (out.getSample (0, k), expected) << k;
     }
-    EXPECT_EQ (h->previewPosition.load(), -1);
+    EXPECT_EQ (h->loop.previewPosition(), -1);
 }
 
 TEST (Preview, EndsInTheFirstBlockWhenNothingCanBePlayed)
@@ -80,11 +73,11 @@ TEST (Preview, EndsInTheFirstBlockWhenNothingCanBePlayed)
         ProcessorHarness h (1000.0, 1.25);
         h.captureSignature (3000);
         h->paused = true;
-        startPreview (*h, c.from, c.to);
+        h.startPreview (c.from, c.to);
 
         auto out = silence (32);
         h.process (out);
-        EXPECT_EQ (h->previewPosition.load(), -1) << c.name;
+        EXPECT_EQ (h->loop.previewPosition(), -1) << c.name;
         EXPECT_EQ (out.getMagnitude (0, 32), 0.0f) << c.name;
     }
 }
@@ -117,7 +110,7 @@ TEST (Preview, CapturePlaybackDecidesWhetherItIsRecordedAndMuteWhetherTheInputIs
                     ASSERT_EQ (block.getSample (ch, k), (c.muted ? 0.0f : 0.5f) + preview) << b << ":" << ch << ":" << k;
                     ASSERT_EQ (h.storedSample (ch, 1000 + 50 * b + k), 0.5f + (c.captured ? preview : 0.0f)) << b << ":" << ch << ":" << k;
                 }
-            EXPECT_EQ (h->previewPosition.load(), 150 + 50 * b);
+            EXPECT_EQ (h->loop.previewPosition(), 150 + 50 * b);
         }
     }
 }
@@ -130,7 +123,7 @@ TEST (Preview, WithCapturePlaybackAndMuteAPreviewEndingMidBlockIsHeardUpToItsEnd
     h.process (block);
     for (int k = 0; k < 50; ++k)
         ASSERT_EQ (block.getSample (0, k), k < 10 ? signature (100 + k, 0) : 0.0f) << k;
-    EXPECT_EQ (h->previewPosition.load(), -1);
+    EXPECT_EQ (h->loop.previewPosition(), -1);
 }
 
 TEST (Preview, WithCapturePlaybackAndMuteAPreviewAtTheOldestFramesIsStillHeard)
@@ -155,7 +148,7 @@ TEST (Preview, WithCapturePlaybackAndMuteAPreviewAtTheOldestFramesIsStillHeard)
         h.captureSignature (3000);
         h->capturePlayback = true;
         h->muteOutput = true;
-        startPreview (*h, c.from, 3000);
+        h.startPreview (c.from, 3000);
 
         for (int b = 0; b < 3; ++b)
         {
@@ -169,7 +162,7 @@ TEST (Preview, WithCapturePlaybackAndMuteAPreviewAtTheOldestFramesIsStillHeard)
                     ASSERT_EQ (h.storedSample (ch, (3000 + 50 * b + k) % 2000), 0.5f + signature (frame, ch));
                 }
         }
-        EXPECT_EQ (h->previewPosition.load(), c.from + 150);
+        EXPECT_EQ (h->loop.previewPosition(), c.from + 150);
     }
 }
 
@@ -183,7 +176,7 @@ TEST (Preview, PlaysBlocksKeptOnceAndStereoBlocksAlike)
     h->inputMode = 0;
     h.captureSignature (400, 100);
     h->paused = true;
-    startPreview (*h, 500, 700);
+    h.startPreview (500, 700);
 
     auto out = silence (200);
     h.process (out);

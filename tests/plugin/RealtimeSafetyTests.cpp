@@ -65,15 +65,12 @@ TEST (RealtimeSafety, ProcessBlockNeverAllocatesLocksOrWaits)
             auto block = quillon::test::signatureBlock (0, n, s.channels);
             for (int repeat = 0; repeat < 20; ++repeat)
             {
-                if (s.previewing && h->previewPosition.load() < 0)
-                {
-                    h->previewEnd = h->writePosition.load();
-                    h->previewPosition = juce::jmax ((juce::int64) 0, h->writePosition.load() - 20000);
-                }
+                if (s.previewing && h->loop.previewPosition() < 0)
+                    h.startPreview (juce::jmax ((juce::int64) 0, h.written() - 20000), h.written());
                 const RealtimeScope scope;
                 h->processBlock (block, midi);
             }
         }
     }
-    EXPECT_GT (h->writePosition.load(), 30000);
+    EXPECT_GT (h.written(), 30000);
 }

@@ -1,5 +1,6 @@
 // Saving and restoring the 16 settings through the state hooks.
 #include "StateTestSupport.h"
+#include "plugin/LoopAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +48,7 @@ TEST (StateRoundTrip, AllSixteenSettingsComeBackInANewInstance)
     restoreState (copy, blob);
     ASSERT_TRUE (pumpUntil ([&] { return copy.duration.load() == 120.0; }));
     expectSettings (copy, wanted);
-    EXPECT_EQ (copy.loop.getNumSamples(), 120 * 44100);
+    EXPECT_EQ (quillon::snapshotOf (copy.loop).length, 120 * 44100);
     EXPECT_EQ (saveState (copy), blob);
 }
 
