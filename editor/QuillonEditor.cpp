@@ -1,4 +1,5 @@
 #include "editor/QuillonEditor.h"
+#include "editor/HistoryView.h"
 
 #include <cmath>
 
@@ -18,6 +19,13 @@ QuillonEditor::QuillonEditor (QuillonProcessor& owner)
     updateOpenGL();
     updateTimerRate();
 
+    // Under the news and the status, which show over either strip; the keys it switches on need
+    // the editor to take the keyboard focus when clicked.
+    historyView = std::make_unique<quillon::HistoryView> (*this);
+    addChildComponent (*historyView);
+    historyView->setBounds (getLocalBounds());
+    setWantsKeyboardFocus (true);
+
     newsDot = std::make_unique<orvane::NewsDot>();
     addChildComponent (*newsDot); // it shows itself once it has news
 
@@ -30,6 +38,7 @@ QuillonEditor::~QuillonEditor()
 {
     // The render thread paints this component: stop it before anything of the editor goes.
     openGLContext.detach();
+    historyView.reset(); // its preview and clip end before the rest goes
 }
 
 void QuillonEditor::resized()
@@ -52,6 +61,8 @@ void QuillonEditor::layoutChildren()
         newsDot->updateBounds();
     if (recordingStatus != nullptr)
         recordingStatus->updateBounds();
+    if (historyView != nullptr)
+        historyView->setBounds (getLocalBounds());
 }
 
 void QuillonEditor::timerCallback()
@@ -62,7 +73,9 @@ void QuillonEditor::timerCallback()
         processor.previewPosition.store (-1);
     }
     recordingStatus->update();
-    repaintChanges();
+    // The history repaints itself; the loop's strip under it is not shown.
+    if (! historyView->isShown())
+        repaintChanges();
 }
 
 void QuillonEditor::updateTimerRate()

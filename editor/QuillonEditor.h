@@ -29,7 +29,13 @@
 //                      clampViewStart)
 //   MouseGestures.cpp  the mouse: mouseDown, mouseDrag, mouseUp, mouseWheelMove, zoomAt,
 //                      startPreview, exportSelection
-// The recording status over the strip is a child of its own (RecordingStatus.h).
+// The recording status over the strip is a child of its own (RecordingStatus.h), and so is the
+// recording history shown in the strip's place (HistoryView.h).
+namespace quillon
+{
+class HistoryView;
+}
+
 class QuillonEditor : public juce::AudioProcessorEditor, public juce::Timer
 {
 public:
@@ -97,6 +103,8 @@ public:
     std::unique_ptr<orvane::NewsDot> newsDot;
     // Why audio is not being kept, in the bottom-right corner; hidden while all is well.
     std::unique_ptr<RecordingStatus> recordingStatus;
+    // The recording folder's timeline over the strip, while the user has switched to it.
+    std::unique_ptr<quillon::HistoryView> historyView;
 
     bool previewing = false; // an Alt preview runs and ends when Alt is released
     double viewStart = 0.0;  // loop index at the left edge

@@ -1,5 +1,6 @@
 // The right-click settings menu, from which every setting is changed. It is built afresh from the
 // current settings on every opening; each entry carries its own action.
+#include "editor/HistoryView.h"
 #include "editor/Manual.h"
 #include "editor/QuillonEditor.h"
 #include "editor/Themes.h"
@@ -212,6 +213,12 @@ juce::PopupMenu QuillonEditor::buildSettingsMenu()
     menu.addItem ("Mute Output", true, processor.muteOutput.load(), toggleMute (*this));
     menu.addSeparator();
     menu.addSubMenu ("Themes", themes);
+    // A view of this window, not a setting: nothing for the host to save.
+    juce::PopupMenu::Item history ("Recording History");
+    history.setTicked (historyView->isShown())
+        .setAction (whileOpen (*this, [] (Editor& e) { e.historyView->setShown (! e.historyView->isShown()); }));
+    history.shortcutKeyDescription = juce::String::charToString (quillon::HistoryView::switchKey).toUpperCase();
+    menu.addItem (std::move (history));
     menu.addSeparator();
     menu.addItem ("About - Orvane Audio", true, false, whileOpen (*this, [] (Editor&) { quillon::openSocialPage(); }));
     return menu;

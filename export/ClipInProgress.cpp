@@ -3,30 +3,38 @@
 #include "export/ClipFile.h"
 #include "export/ClipWriter.h"
 #include "export/SilenceTrim.h"
+#include "plugin/LoopReader.h"
 #include "plugin/QuillonProcessor.h"
 
 #include <system_error>
 
 namespace quillon
 {
-ClipInProgress::ClipInProgress (QuillonProcessor& processor, AbsoluteRange range, juce::File file)
-    : reader (processor), frames (range), trim (processor.autoTrim.load()), bitDepth (processor.recorder.bitDepth.load()), clip (std::move (file)), hidden (clip.getSiblingFile ("." + clip.getFileName() + ".part"))
+ClipInProgress::ClipInProgress (std::unique_ptr<FrameSource> from, AbsoluteRange range, bool trimmed, int bits, juce::File file)
+    : source (std::move (from)), frames (range), trim (trimmed), bitDepth (bits), clip (std::move (file)), hidden (clip.getSiblingFile ("." + clip.getFileName() + ".part"))
 {
 }
 
 std::unique_ptr<ClipInProgress> ClipInProgress::start (QuillonProcessor& processor, int selectionStart,
                                                        int selectionEnd, bool inBackground)
 {
-    const auto loop = snapshotOf (processor);
+    // The range belongs to the loop the reader saw; a rebuild after it makes the reads fail.
+    auto reader = std::make_unique<LoopReader> (processor);
+    const auto& loop = reader->snapshot();
     const auto range = loop.heldPart (loop.rangeForSelection (selectionStart, selectionEnd));
+    return start (std::move (reader), range, processor.autoTrim.load(), processor.recorder.bitDepth.load(), inBackground);
+}
+
+std::unique_ptr<ClipInProgress> ClipInProgress::start (std::unique_ptr<FrameSource> source, AbsoluteRange range,
+                                                       bool trim, int bitDepth, bool inBackground)
+{
     if (range.end <= range.start)
         return nullptr;
     auto file = newClipFile();
     if (file == juce::File())
         return nullptr;
 
-    std::unique_ptr<ClipInProgress> job (new ClipInProgress (processor, range, std::move (file)));
-    // The range belongs to the loop the reader saw; a rebuild in between makes the reads fail.
+    std::unique_ptr<ClipInProgress> job (new ClipInProgress (std::move (source), range, trim, bitDepth, std::move (file)));
     if (inBackground && range.end - range.start > writtenAtOnceFrames)
     {
         try
@@ -55,10 +63,10 @@ void ClipInProgress::write()
     if (trim)
     {
         juce::AudioBuffer<float> scratch;
-        const auto sound = soundPart (reader, range, scratch);
+        const auto sound = soundPart (*source, range, scratch);
         range = sound.value_or (AbsoluteRange {});
     }
-    complete = range.end > range.start && writeWavClip (hidden, reader, range, bitDepth) && hidden.moveFileTo (clip);
+    complete = range.end > range.start && writeWavClip (hidden, *source, range, bitDepth) && hidden.moveFileTo (clip);
     if (! complete)
         hidden.deleteFile();
     done.store (true);

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "export/FrameSource.h"
 #include "plugin/LoopAccess.h"
-#include "plugin/LoopReader.h"
 
 #include <juce_core/juce_core.h>
 
@@ -13,8 +13,9 @@ class QuillonProcessor;
 
 namespace quillon
 {
-// One clip export: what the loop holds under a selection, trimmed of silence when the processor's
-// autoTrim is on, written in the recorder's bit depth to a new clip file. Long clips are written
+// One clip export: what the loop holds under a selection (or other frames of a FrameSource, such
+// as the recording history's), trimmed of silence when the processor's autoTrim is on, written in
+// the recorder's bit depth to a new clip file. Long clips are written
 // on a thread of their own, so the message thread goes on while a minutes-long clip is written.
 // The clip is written under a hidden name beside its file and takes the file's name only when it
 // is complete: nothing ever finds a part of a clip under that name.
@@ -26,6 +27,9 @@ public:
     // of the selection or there is no clip folder.
     static std::unique_ptr<ClipInProgress> start (QuillonProcessor& processor, int selectionStart, int selectionEnd,
                                                   bool inBackground);
+    // The same for the frames `frames` of any source, with the trim and bit depth given.
+    static std::unique_ptr<ClipInProgress> start (std::unique_ptr<FrameSource> source, AbsoluteRange frames, bool trim,
+                                                  int bitDepth, bool inBackground);
 
     // Waits for the writing thread.
     ~ClipInProgress();
@@ -47,10 +51,10 @@ public:
     static constexpr juce::int64 writtenAtOnceFrames = 1 << 20;
 
 private:
-    ClipInProgress (QuillonProcessor& processor, AbsoluteRange frames, juce::File clip);
+    ClipInProgress (std::unique_ptr<FrameSource> source, AbsoluteRange frames, bool trim, int bitDepth, juce::File clip);
     void write();
 
-    LoopReader reader;
+    std::unique_ptr<FrameSource> source;
     AbsoluteRange frames;
     const bool trim;
     const int bitDepth;

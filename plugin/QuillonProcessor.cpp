@@ -24,6 +24,7 @@ void QuillonProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
 {
     // No block is processed meanwhile, so the audio thread's own buffer can be resized here.
     previewKept.setSize (2, juce::jmax (maximumExpectedSamplesPerBlock, minPreviewKeptFrames), false, false, true);
+    streamedPreview.prepare (maximumExpectedSamplesPerBlock);
 
     // A NaN rate compares unequal, so it rebuilds too.
     if (! (sampleRate == loopSampleRate.load()) || loop.getNumSamples() == 0)
@@ -67,6 +68,10 @@ void QuillonProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     }
     else if (previewIsCaptured)
         captured = mixPreview (buffer, n);
+    // The files' preview is taken once and, like the loop's, heard once.
+    const int streamed = streamedPreview.take (n);
+    if (previewIsCaptured)
+        streamedPreview.addTo (buffer, streamed);
 
     if (! paused.load())
         captureBlock (buffer.getReadPointer (0), buffer.getReadPointer (c > 1 ? 1 : 0), n);
@@ -74,6 +79,8 @@ void QuillonProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     if (mute && ! buffer.hasBeenCleared())
         buffer.clear();
 
+    if (! previewIsCaptured || mute)
+        streamedPreview.addTo (buffer, streamed);
     if (! previewIsCaptured)
         mixPreview (buffer, n);
     else if (keepPreview)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "plugin/Settings.h"
+#include "plugin/StreamedPreview.h"
 #include "recorder/DiskRecorder.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -114,6 +115,8 @@ public:
     std::atomic<double> duration { quillon::settings::defaults::duration };
     std::atomic<juce::int64> previewPosition { -1 };
     std::atomic<juce::int64> previewEnd { 0 };
+    // The preview of the recording folder's files, mixed where the loop's preview is.
+    quillon::StreamedPreview streamedPreview;
 
     // Excludes a rebuild (installLoop: new `loop` and `peaks`, numPeakBlocks, loopBuild, and the
     // write and preview positions reset) from every reader outside the audio thread, so the storage

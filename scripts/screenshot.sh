@@ -4,6 +4,7 @@
 # drum-and-bass pattern into the application's input, and one picture of the window per theme:
 #   docs/screenshot-graphite.png      (the default dark theme)
 #   docs/screenshot-light-studio.png  ("Light Studio")
+#   docs/screenshot-history.png       (the dark theme again, switched to the history with H)
 # The theme reaches the application through its saved plug-in state in a scratch settings file.
 # Usage: scripts/screenshot.sh [seconds of audio before each picture, default 38]
 # Not part of the tests.
@@ -28,7 +29,7 @@ start_signal
 
 mkdir -p docs
 shoot() {
-    local theme=$1 out=$2
+    local theme=$1 out=$2 view=${3:-loop}
     local home="$work/home-$theme"
     write_settings "$home" "theme=int:$theme"
 
@@ -49,6 +50,13 @@ shoot() {
     local window
     window=$(timeout 30 xdotool search --sync --onlyvisible --pid "$app_pid" | head -1)
     sleep "$seconds"
+    if [ "$view" = history ]; then
+        # A click gives the window the keyboard; H switches the strip to the recording history.
+        xdotool mousemove --window "$window" 300 60 click 1
+        sleep 0.3
+        xdotool key h
+        sleep 2
+    fi
     import -window "$window" "$out"
     echo "wrote $out"
 
@@ -58,3 +66,4 @@ shoot() {
 
 shoot 0 docs/screenshot-graphite.png
 shoot 9 docs/screenshot-light-studio.png
+shoot 0 docs/screenshot-history.png history
