@@ -6,10 +6,10 @@
 // Beside it, how long the message thread is kept from starting the drag, for a 5- and a 15-minute
 // loop.
 #include "export/ClipExport.h"
-#include "export/ClipFile.h"
 #include "export/ClipInProgress.h"
 #include "plugin/LoopAccess.h"
 #include "plugin/QuillonProcessor.h"
+#include "wav/ClipFolder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,6 +21,8 @@
 #include <memory>
 #include <unistd.h>
 #include <vector>
+
+using namespace quillon;
 
 namespace
 {
@@ -116,7 +118,7 @@ void ExportVersusOneWrite (benchmark::State& state)
     const int length = quillon::snapshotOf (processor).length;
 
     juce::File clip;
-    const quillon::ClipDrag keep = [&clip] (const juce::File& f) { clip = f; };
+    const auto keep = [&clip] (const juce::File& f) { clip = f; };
     const auto plainFile = quillon::clipFolder().getChildFile ("one-write.bin");
 
     // The bytes of the clip file, for the floor to write.

@@ -20,6 +20,8 @@
 #include <memory>
 #include <tuple>
 
+using namespace quillon;
+
 namespace
 {
 constexpr double rate = 48000.0;

@@ -4,6 +4,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+namespace quillon
+{
 namespace
 {
 constexpr int peakBlockFrames = QuillonProcessor::peakBlockFrames;
@@ -82,3 +84,4 @@ int scanColumns (const quillon::ColumnSource& source, const ViewMapping& map, bo
     }
     return endColumn;
 }
+} // namespace quillon

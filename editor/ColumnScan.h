@@ -3,6 +3,8 @@
 #include "editor/ViewMapping.h"
 #include "plugin/LoopAccess.h"
 
+namespace quillon
+{
 // Upper and lower values per pixel column; the second lane's only in stereo view.
 struct ColumnBuffers
 {
@@ -22,3 +24,4 @@ int scanColumns (const quillon::ColumnSource& source, const ViewMapping& map, bo
 // too and returns the column it stopped at.
 int scanColumns (const quillon::ColumnSource& source, const ViewMapping& map, bool stereo, ColumnBuffers out,
                  int first, int end) noexcept;
+} // namespace quillon

@@ -7,10 +7,10 @@
 #include <atomic>
 #include <memory>
 
-class QuillonProcessor;
-
 namespace quillon
 {
+class QuillonProcessor;
+
 // An Alt preview of the recording history: a thread of its own reads frames of one run from its
 // files, at the processor's rate, into the processor's streamedPreview, which the audio thread
 // mixes. Destroying it stops the thread and ends the preview.

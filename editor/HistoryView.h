@@ -2,7 +2,7 @@
 
 #include "editor/HistoryMapping.h"
 #include "editor/HistoryPreview.h"
-#include "export/ClipDrag.h"
+#include "editor/ClipDrag.h"
 #include "export/ClipInProgress.h"
 #include "history/RecordingHistory.h"
 
@@ -12,10 +12,10 @@
 #include <optional>
 #include <vector>
 
-class QuillonEditor;
-
 namespace quillon
 {
+class QuillonEditor;
+
 // The recording folder as one timeline in the editor's strip, in place of the loop: the runs of
 // segment files joined, gaps between them left empty, clock times along the bottom, the newest
 // audio at the right with the record line there while the recorder writes. The same gestures as

@@ -4,6 +4,8 @@
 #include "editor/QuillonEditor.h"
 #include "plugin/LoopAccess.h"
 
+namespace quillon
+{
 namespace
 {
 // A selecting drag over fewer frames is taken for a click and leaves no selection.
@@ -205,3 +207,4 @@ void QuillonEditor::endClip()
         clipInProgress->file().deleteFile(); // released before the drag could have it
     clipInProgress.reset();
 }
+} // namespace quillon

@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+namespace quillon
+{
 QuillonEditor::QuillonEditor (QuillonProcessor& owner)
     : juce::AudioProcessorEditor (owner), processor (owner)
 {
@@ -26,7 +28,7 @@ QuillonEditor::QuillonEditor (QuillonProcessor& owner)
     historyView->setBounds (getLocalBounds());
     setWantsKeyboardFocus (true);
 
-    newsDot = std::make_unique<orvane::NewsDot>();
+    newsDot = std::make_unique<quillon::NewsDot>();
     addChildComponent (*newsDot); // it shows itself once it has news
 
     recordingStatus = std::make_unique<RecordingStatus> (processor);
@@ -133,3 +135,4 @@ void QuillonEditor::applySettings()
     updateTimerRate();
     repaint();
 }
+} // namespace quillon

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "editor/ClipDrag.h"
 #include "editor/RecordingStatus.h"
 #include "editor/Shimmer.h"
 #include "editor/StripCache.h"
 #include "editor/ViewMapping.h"
-#include "export/ClipDrag.h"
 #include "export/ClipInProgress.h"
 #include "news/NewsDot.h"
 #include "plugin/LoopAccess.h"
@@ -16,6 +16,8 @@
 #include <memory>
 #include <vector>
 
+namespace quillon
+{
 // The plug-in window: one resizable waveform strip showing the whole capture loop. Everything
 // that must outlive a closed window (size, zoom, frame rate, OpenGL, theme, view, gain) lives in
 // the processor's settings; the editor keeps only the view state of one opening.
@@ -31,10 +33,7 @@
 //                      startPreview, exportSelection
 // The recording status over the strip is a child of its own (RecordingStatus.h), and so is the
 // recording history shown in the strip's place (HistoryView.h).
-namespace quillon
-{
 class HistoryView;
-}
 
 class QuillonEditor : public juce::AudioProcessorEditor, public juce::Timer
 {
@@ -100,7 +99,7 @@ public:
     QuillonProcessor& processor;
     juce::OpenGLContext openGLContext;
     // The news indicator in the top-left corner; it places itself and stays hidden until it has news.
-    std::unique_ptr<orvane::NewsDot> newsDot;
+    std::unique_ptr<quillon::NewsDot> newsDot;
     // Why audio is not being kept, in the bottom-right corner; hidden while all is well.
     std::unique_ptr<RecordingStatus> recordingStatus;
     // The recording folder's timeline over the strip, while the user has switched to it.
@@ -189,3 +188,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuillonEditor)
 };
+} // namespace quillon

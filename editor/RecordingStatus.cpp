@@ -2,6 +2,8 @@
 #include "editor/Themes.h"
 #include "plugin/QuillonProcessor.h"
 
+namespace quillon
+{
 namespace
 {
 // Inset of the box from the parent's right edge (clear of the editor's 18-pixel resize corner)
@@ -64,3 +66,4 @@ void RecordingStatus::paint (juce::Graphics& g)
     g.setFont (fontHeight);
     g.drawText (text, getLocalBounds().reduced (padding, 0), juce::Justification::centredRight, true);
 }
+} // namespace quillon

@@ -4,8 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-class QuillonProcessor;
-
+namespace quillon
+{
 // One short line in the strip's bottom-right corner that says why audio is not being kept: a
 // fault of the disk recorder or, in the standalone application, no audio input. Hidden while all
 // is well and while background recording is off by choice. It only reads what the recorder and
@@ -33,3 +33,4 @@ private:
     QuillonProcessor& processor;
     juce::String text;
 };
+} // namespace quillon

@@ -11,6 +11,8 @@
 #include <array>
 #include <functional>
 
+namespace quillon
+{
 namespace
 {
 namespace choices = quillon::settings::choices;
@@ -234,3 +236,4 @@ void QuillonEditor::showSettingsMenu()
     // none at all once this editor is gone.
     buildSettingsMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withMousePosition().withDeletionCheck (*this));
 }
+} // namespace quillon

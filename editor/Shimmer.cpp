@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace quillon
+{
 ShimmerBand shimmerAt (double milliseconds, int width) noexcept
 {
     constexpr double cycleMs = 4000.0, sweepMs = 2400.0;
@@ -19,3 +21,4 @@ ShimmerBand shimmerAt (double milliseconds, int width) noexcept
     band.centre = (2.0 * band.halfWidth + width) * progress - band.halfWidth;
     return band;
 }
+} // namespace quillon

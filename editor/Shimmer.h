@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+namespace quillon
+{
 // The highlight band that sweeps across the waveform: left to right in 2.4 s, then 1.6 s of
 // rest, its strength rising and falling with a sine.
 struct ShimmerBand
@@ -14,3 +16,4 @@ struct ShimmerBand
 
 // The band at a millisecond clock reading on a strip `width` pixels wide.
 ShimmerBand shimmerAt (double milliseconds, int width) noexcept;
+} // namespace quillon

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+namespace quillon
+{
 bool StripLayout::sameAs (const StripLayout& o) const noexcept
 {
     // Compared bit for bit: a NaN gain is the same gain as the last frame's NaN.
@@ -39,3 +41,4 @@ int filledColumns (const ViewMapping& map, int extent) noexcept
     }
     return lo;
 }
+} // namespace quillon

@@ -4,6 +4,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+namespace quillon
+{
 // The strip's still parts (background, centre lines, selection, the waves and their outlines) as
 // last drawn, kept between frames: a frame redraws only the columns whose peaks changed and lays
 // the moving parts (shimmer, record and preview lines, border, status) over a copy.
@@ -47,3 +49,4 @@ juce::Range<int> columnsTouchedBy (const ViewMapping& map, int first, int end) n
 
 // How many columns, from the left, start below the extent (the ones that hold audio).
 int filledColumns (const ViewMapping& map, int extent) noexcept;
+} // namespace quillon

@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+namespace quillon
+{
 namespace
 {
 juce::Colour withAlphaByte (juce::Colour colour, int alpha)
@@ -423,3 +425,4 @@ void QuillonEditor::repaintChanges()
     for (const auto& area : dirty)
         repaint (area);
 }
+} // namespace quillon

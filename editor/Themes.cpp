@@ -1,5 +1,7 @@
 #include "editor/Themes.h"
 
+namespace quillon
+{
 const std::array<Theme, 10> themeTable { {
     { "Graphite", juce::Colour (0xFF1C1D20), juce::Colour (0xFFB4BCC8), juce::Colour (0xFFB4BCC8), juce::Colour (0xFFFFFFFF) },
     { "Cyan Night", juce::Colour (0xFF0F1418), juce::Colour (0xFF35D6E8), juce::Colour (0xFF35D6E8), juce::Colour (0xFFFFFFFF) },
@@ -22,3 +24,4 @@ bool isLight (const Theme& theme) noexcept
 {
     return theme.background.getBrightness() > 0.5f;
 }
+} // namespace quillon

@@ -4,6 +4,8 @@
 
 #include <array>
 
+namespace quillon
+{
 // One colour scheme of the waveform strip. The strip draws translucent variants of these opaque
 // colours by replacing their alpha.
 struct Theme
@@ -24,3 +26,4 @@ const Theme& themeFor (int index) noexcept;
 
 // Light backgrounds get a weaker record-line shadow.
 bool isLight (const Theme& theme) noexcept;
+} // namespace quillon

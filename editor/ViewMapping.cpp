@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace quillon
+{
 double ViewMapping::spanFor (double sampleRate, double viewSeconds, int length) noexcept
 {
     const double frames = sampleRate * viewSeconds;
@@ -34,3 +36,4 @@ double ViewMapping::clampStart (double v) const noexcept
         return 0.0;
     return std::min (v, std::max (0.0, (double) length - span));
 }
+} // namespace quillon

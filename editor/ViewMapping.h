@@ -1,5 +1,7 @@
 #pragma once
 
+namespace quillon
+{
 // Between loop indices and pixel columns of the strip: `span` loop frames across `width` pixels,
 // loop index `start` at the left edge, in a loop of `length` frames.
 struct ViewMapping
@@ -21,3 +23,4 @@ struct ViewMapping
     // A left edge that keeps the visible span inside the loop.
     double clampStart (double v) const noexcept;
 };
+} // namespace quillon

@@ -1,10 +1,10 @@
 #include "export/ClipInProgress.h"
 
-#include "export/ClipFile.h"
 #include "export/ClipWriter.h"
 #include "export/SilenceTrim.h"
 #include "plugin/LoopReader.h"
 #include "plugin/QuillonProcessor.h"
+#include "wav/ClipFolder.h"
 
 #include <system_error>
 

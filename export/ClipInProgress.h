@@ -9,10 +9,10 @@
 #include <memory>
 #include <thread>
 
-class QuillonProcessor;
-
 namespace quillon
 {
+class QuillonProcessor;
+
 // One clip export: what the loop holds under a selection (or other frames of a FrameSource, such
 // as the recording history's), trimmed of silence when the processor's autoTrim is on, written in
 // the recorder's bit depth to a new clip file. Long clips are written

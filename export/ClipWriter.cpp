@@ -1,7 +1,7 @@
 #include "export/ClipWriter.h"
 
-#include "export/WavPacking.h"
-#include "plugin/LoopReader.h"
+#include "export/FrameSource.h"
+#include "wav/WavPacking.h"
 
 #include <array>
 #include <future>
@@ -20,19 +20,19 @@ constexpr int streamBufferBytes = 0x8000;
 constexpr int packedStreamBufferBytes = 16;
 
 // Reads the frames a piece at a time and hands each to `take` (piece, frames). Only the first
-// piece may lose frames to the record line; a later one coming short, or overtaken by the line
+// piece may lose frames (to the loop's record line); a later one coming short, or overtaken
 // while it was copied, would leave a gap or newer audio inside the clip, so the write fails.
 template <typename Take>
-bool forEachPiece (LoopReader& reader, AbsoluteRange frames, Take take)
+bool forEachPiece (FrameSource& source, AbsoluteRange frames, Take take)
 {
     juce::AudioBuffer<float> piece;
-    for (juce::int64 at = frames.start; at < frames.end; at += LoopReader::pieceFrames)
+    for (juce::int64 at = frames.start; at < frames.end; at += FrameSource::pieceFrames)
     {
-        const int wanted = (int) juce::jmin ((juce::int64) LoopReader::pieceFrames, frames.end - at);
-        if (! reader.read (at, wanted, piece))
+        const int wanted = (int) juce::jmin ((juce::int64) FrameSource::pieceFrames, frames.end - at);
+        if (! source.read (at, wanted, piece))
             return false;
         const int n = piece.getNumSamples();
-        if (at != frames.start && (n != wanted || reader.overtaken (at)))
+        if (at != frames.start && (n != wanted || source.overtaken (at)))
             return false;
         if (! take (piece, n))
             return false;
@@ -42,19 +42,19 @@ bool forEachPiece (LoopReader& reader, AbsoluteRange frames, Take take)
 
 // The framework's writer, for what the packing does not cover (data of 4 GiB and more). The size
 // the file must have once closed, or -1 when it could not be written.
-juce::int64 writeThroughFramework (std::unique_ptr<juce::FileOutputStream>& stream, LoopReader& reader,
+juce::int64 writeThroughFramework (std::unique_ptr<juce::FileOutputStream>& stream, FrameSource& source,
                                    AbsoluteRange frames, int bitDepth)
 {
     juce::WavAudioFormat wav;
     juce::FileOutputStream& output = *stream;
     std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (stream.get(), reader.snapshot().rate, juce::AudioChannelSet::stereo(), bitDepth, {}, 0));
+        wav.createWriterFor (stream.get(), source.sampleRate(), juce::AudioChannelSet::stereo(), bitDepth, {}, 0));
     if (writer == nullptr)
         return -1;
     stream.release(); // the writer owns it now, and closes it when destroyed
 
     // flush() writes the header and everything buffered.
-    const bool complete = forEachPiece (reader, frames,
+    const bool complete = forEachPiece (source, frames,
                                         [&] (const juce::AudioBuffer<float>& piece, int n) {
                                             return writer->writeFromFloatArrays (piece.getArrayOfReadPointers(), 2, n);
                                         })
@@ -102,11 +102,11 @@ private:
 
 // Packs the pieces into chunks of several and writes each straight through to the file; the
 // header, which holds the frame count, goes in last. The size the file must have, or -1.
-juce::int64 writePacked (juce::FileOutputStream& stream, LoopReader& reader, AbsoluteRange frames, int bitDepth)
+juce::int64 writePacked (juce::FileOutputStream& stream, FrameSource& source, AbsoluteRange frames, int bitDepth)
 {
     constexpr int piecesPerChunk = 4;
     const int frameBytes = bytesPerStereoFrame (bitDepth);
-    const size_t pieceBytes = (size_t) LoopReader::pieceFrames * (size_t) frameBytes;
+    const size_t pieceBytes = (size_t) FrameSource::pieceFrames * (size_t) frameBytes;
     // A short clip needs one chunk of its own size, the second only when there is a second.
     const auto clipBytes = (size_t) (frames.end - frames.start) * (size_t) frameBytes;
     const size_t chunkBytes = (size_t) piecesPerChunk * pieceBytes;
@@ -125,11 +125,11 @@ juce::int64 writePacked (juce::FileOutputStream& stream, LoopReader& reader, Abs
         int current = 0;
         size_t filled = 0;
         juce::int64 nextPiece = frames.start;
-        complete = forEachPiece (reader, frames, [&] (const juce::AudioBuffer<float>& piece, int n) {
+        complete = forEachPiece (source, frames, [&] (const juce::AudioBuffer<float>& piece, int n) {
             packStereo (piece.getReadPointer (0), piece.getReadPointer (1), n, bitDepth, chunks[current].get() + filled);
             filled += (size_t) n * (size_t) frameBytes;
             written += n;
-            nextPiece += LoopReader::pieceFrames;
+            nextPiece += FrameSource::pieceFrames;
             if (nextPiece >= frames.end || filled + pieceBytes <= chunkSizes[current])
                 return true; // the last piece, or room for the next
             const bool queued = behind.write (chunks[current].get(), filled);
@@ -149,7 +149,7 @@ juce::int64 writePacked (juce::FileOutputStream& stream, LoopReader& reader, Abs
         return -1;
     // Written straight to the file (the stream's buffer is smaller), so a failure shows at once;
     // no flush, which would make the file system commit the whole file to the disk first.
-    const auto header = stereoWavHeader (reader.snapshot().rate, bitDepth, written);
+    const auto header = stereoWavHeader (source.sampleRate(), bitDepth, written);
     if (! stream.write (header.data(), header.size()))
         return -1;
     return stream.getStatus().wasOk() ? wavHeaderBytes + written * frameBytes : -1;
@@ -162,7 +162,7 @@ bool packedFits (AbsoluteRange frames, int bitDepth)
 }
 } // namespace
 
-bool writeWavClip (const juce::File& file, LoopReader& reader, AbsoluteRange frames, int bitDepth)
+bool writeWavClip (const juce::File& file, FrameSource& source, AbsoluteRange frames, int bitDepth)
 {
     const bool packed = packedFits (frames, bitDepth);
     auto stream = std::make_unique<juce::FileOutputStream> (file, packed ? packedStreamBufferBytes : streamBufferBytes);
@@ -172,8 +172,8 @@ bool writeWavClip (const juce::File& file, LoopReader& reader, AbsoluteRange fra
     juce::int64 expectedBytes = -1;
     try
     {
-        expectedBytes = packed ? writePacked (*stream, reader, frames, bitDepth)
-                               : writeThroughFramework (stream, reader, frames, bitDepth);
+        expectedBytes = packed ? writePacked (*stream, source, frames, bitDepth)
+                               : writeThroughFramework (stream, source, frames, bitDepth);
     }
     catch (const std::bad_alloc&)
     {

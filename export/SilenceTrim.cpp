@@ -1,6 +1,6 @@
 #include "export/SilenceTrim.h"
 
-#include "plugin/LoopReader.h"
+#include "export/FrameSource.h"
 
 #include <cmath>
 
@@ -14,7 +14,7 @@ bool isSound (const juce::AudioBuffer<float>& piece, int k) noexcept
 }
 } // namespace
 
-std::optional<AbsoluteRange> soundPart (LoopReader& reader, AbsoluteRange range, juce::AudioBuffer<float>& scratch)
+std::optional<AbsoluteRange> soundPart (FrameSource& source, AbsoluteRange range, juce::AudioBuffer<float>& scratch)
 {
     // Pieces end where they were asked to and come short only when the record line has taken
     // their oldest frames; what it took is no longer part of the range.
@@ -22,10 +22,10 @@ std::optional<AbsoluteRange> soundPart (LoopReader& reader, AbsoluteRange range,
     // The first sound frame, a piece at a time from the start.
     auto held = range;
     juce::int64 first = range.end;
-    for (juce::int64 at = range.start; at < range.end && first == range.end; at += LoopReader::pieceFrames)
+    for (juce::int64 at = range.start; at < range.end && first == range.end; at += FrameSource::pieceFrames)
     {
-        const juce::int64 end = juce::jmin (at + LoopReader::pieceFrames, range.end);
-        if (! reader.read (at, (int) (end - at), scratch))
+        const juce::int64 end = juce::jmin (at + FrameSource::pieceFrames, range.end);
+        if (! source.read (at, (int) (end - at), scratch))
             return std::nullopt;
         const juce::int64 pieceStart = end - scratch.getNumSamples();
         if (pieceStart > at)
@@ -43,8 +43,8 @@ std::optional<AbsoluteRange> soundPart (LoopReader& reader, AbsoluteRange range,
     // The last sound frame, a piece at a time from the end; `first` is one at the latest.
     for (juce::int64 end = range.end;;)
     {
-        const juce::int64 at = juce::jmax (first, end - LoopReader::pieceFrames);
-        if (! reader.read (at, (int) (end - at), scratch))
+        const juce::int64 at = juce::jmax (first, end - FrameSource::pieceFrames);
+        if (! source.read (at, (int) (end - at), scratch))
             return std::nullopt;
         const juce::int64 pieceStart = end - scratch.getNumSamples();
         const bool overrun = pieceStart > at; // everything older than the piece is gone

@@ -3,7 +3,7 @@
 #include "news/NewsService.h"
 #include "platform/DesktopLauncher.h"
 
-namespace orvane
+namespace quillon
 {
 NewsDot::NewsDot() : NewsDot (juce::URL (newsServiceRoot)) {}
 
@@ -101,4 +101,4 @@ void NewsDot::timerCallback()
 {
     repaint();
 }
-} // namespace orvane
+} // namespace quillon

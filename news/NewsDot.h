@@ -4,7 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-namespace orvane
+namespace quillon
 {
 // The news indicator in the top-left corner of its parent: hidden until the feed delivers an
 // item, then a pulsing dot that opens into a card while the mouse is over it. A click on the
@@ -54,4 +54,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NewsDot)
 };
-} // namespace orvane
+} // namespace quillon

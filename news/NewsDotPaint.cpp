@@ -1,6 +1,6 @@
 #include "news/NewsDot.h"
 
-namespace orvane
+namespace quillon
 {
 namespace
 {
@@ -106,4 +106,4 @@ void NewsDot::paintCross (juce::Graphics& g)
     g.drawLine (x0, y0, x0 + 7.0f, y0 + 7.0f, 1.4f);
     g.drawLine (x0 + 7.0f, y0, x0, y0 + 7.0f, 1.4f);
 }
-} // namespace orvane
+} // namespace quillon

@@ -5,7 +5,7 @@
 
 #include <juce_events/juce_events.h>
 
-namespace orvane
+namespace quillon
 {
 namespace
 {
@@ -130,4 +130,4 @@ void NewsFeed::deliver (const juce::var& items)
     if (onNews)
         onNews (current.id.isNotEmpty() ? &current : nullptr);
 }
-} // namespace orvane
+} // namespace quillon

@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-namespace orvane
+namespace quillon
 {
 // Fetches the product's news once in the background when created, picks the first item the user
 // has not dismissed and hands it to `onNews` on the message thread. Dismissals are kept per user
@@ -50,4 +50,4 @@ private:
     JUCE_DECLARE_WEAK_REFERENCEABLE (NewsFeed)
     JUCE_DECLARE_NON_COPYABLE (NewsFeed)
 };
-} // namespace orvane
+} // namespace quillon

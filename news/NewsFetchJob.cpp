@@ -2,7 +2,7 @@
 
 #include "news/NewsService.h"
 
-namespace orvane
+namespace quillon
 {
 namespace
 {
@@ -68,4 +68,4 @@ juce::var NewsFetchJob::itemsOf (const juce::String& body)
     const auto parsed = juce::JSON::parse (body);
     return parsed["items"];
 }
-} // namespace orvane
+} // namespace quillon

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-namespace orvane
+namespace quillon
 {
 // One GET of the news service on a pool thread, handing the answer's "items" (void when there is
 // no usable answer) to `onItems` on that thread. Asking the job to exit cancels the request, which
@@ -34,4 +34,4 @@ private:
     quillon::platform::CancellableGet request;
     const ItemsCallback onItems;
 };
-} // namespace orvane
+} // namespace quillon

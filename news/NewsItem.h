@@ -2,7 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
-namespace orvane
+namespace quillon
 {
 // One news item as the indicator shows it.
 struct NewsItem
@@ -13,4 +13,4 @@ struct NewsItem
     juce::String body;  // message text, may wrap
     juce::String url;   // empty or an https address
 };
-} // namespace orvane
+} // namespace quillon

@@ -2,7 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
-namespace orvane
+namespace quillon
 {
 // The maker's news service. The product only ever speaks https to this one host.
 inline constexpr const char* newsServiceRoot = "https://news.orvaneaudio.com";
@@ -27,4 +27,4 @@ inline juce::URL newsRequestFor (const juce::URL& serviceRoot)
         .withParameter ("product", newsProduct)
         .withParameter ("v", newsProductVersion);
 }
-} // namespace orvane
+} // namespace quillon

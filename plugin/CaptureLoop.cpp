@@ -6,6 +6,8 @@
 #include <new>
 #include <optional>
 
+namespace quillon
+{
 namespace
 {
 // Loop length for a rate and a duration: truncated toward zero, at least one frame, one frame for
@@ -296,3 +298,4 @@ bool QuillonProcessor::copyHeldRegion (juce::int64 start, juce::int64 end, juce:
     quillon::loadRightFrames (target + first, left, right, rightLayout.data(), peakBlockFrames, 0, count - first);
     return true;
 }
+} // namespace quillon

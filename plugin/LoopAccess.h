@@ -4,14 +4,13 @@
 
 #include <cstdint>
 
-class QuillonProcessor;
-
 // The one way into the capture loop for every thread but the audio thread (paint, zoom, preview,
 // export, benchmarks). A reader takes everything it needs to know about the loop in one section
 // under loopStorageLock, so what it holds belongs to one build of the loop; it never takes the
 // lock again while holding it.
 namespace quillon
 {
+class QuillonProcessor;
 // A stretch of absolute frame positions (frames captured since the loop was built), half-open.
 struct AbsoluteRange
 {

@@ -3,5 +3,5 @@
 // The framework's wrappers call this once per instance.
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    return new QuillonProcessor();
+    return new quillon::QuillonProcessor();
 }

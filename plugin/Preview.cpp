@@ -1,6 +1,8 @@
 #include "plugin/CaptureStorage.h"
 #include "plugin/QuillonProcessor.h"
 
+namespace quillon
+{
 int QuillonProcessor::addPreviewFrames (juce::AudioBuffer<float>& buffer, juce::int64 from,
                                         int maxFrames) const noexcept
 {
@@ -63,3 +65,4 @@ void QuillonProcessor::addKeptPreview (juce::AudioBuffer<float>& buffer, int fra
     for (int ch = 0; ch < juce::jmin (buffer.getNumChannels(), 2); ++ch)
         juce::FloatVectorOperations::add (buffer.getWritePointer (ch), previewKept.getReadPointer (ch), frames);
 }
+} // namespace quillon

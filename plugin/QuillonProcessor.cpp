@@ -2,6 +2,8 @@
 #include "editor/QuillonEditor.h"
 #include "plugin/Settings.h"
 
+namespace quillon
+{
 QuillonProcessor::QuillonProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
@@ -115,3 +117,4 @@ bool QuillonProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
         return false;
     return layouts.getMainInputChannelSet() == output;
 }
+} // namespace quillon

@@ -14,7 +14,6 @@
 namespace quillon
 {
 class LoopAccess;
-}
 
 // The audio processor of one Quillon instance: passes audio through, keeps the last `duration`
 // seconds in the capture loop with its peak overview, feeds the disk recorder and mixes the
@@ -204,3 +203,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuillonProcessor)
 };
+} // namespace quillon

@@ -4,7 +4,10 @@
 
 #include <array>
 
+namespace quillon
+{
 class QuillonProcessor;
+}
 
 // The settings of an instance: the one place that names each setting's key and default and says
 // how it travels in the saved state. The members that hold the settings (in QuillonProcessor and

@@ -6,6 +6,8 @@
 
 #include <limits>
 
+namespace quillon
+{
 using quillon::settingAsDouble;
 
 namespace
@@ -98,3 +100,4 @@ void QuillonProcessor::changeSettings (const std::function<void()>& change)
     if (after != before)
         updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));
 }
+} // namespace quillon

@@ -1,10 +1,12 @@
 #include "recorder/DiskRecorder.h"
-#include "export/WavPacking.h"
 #include "platform/SegmentLocks.h"
 #include "recorder/RetentionPass.h"
-#include "recorder/SegmentNaming.h"
 #include "recorder/SegmentRepair.h"
+#include "wav/WavNaming.h"
+#include "wav/WavPacking.h"
 
+namespace quillon
+{
 namespace
 {
 constexpr int streamBufferBytes = 32768;
@@ -368,3 +370,4 @@ void DiskRecorder::run()
     {
     }
 }
+} // namespace quillon

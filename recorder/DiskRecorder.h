@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+namespace quillon
+{
 // Writes everything the processor captures to 30-second WAV segment files on a low-priority
 // thread. The audio thread only copies into a lock-free single-producer, single-consumer queue.
 class DiskRecorder : public juce::Thread
@@ -154,3 +156,4 @@ private:
     JUCE_DECLARE_NON_COPYABLE (DiskRecorder)
     JUCE_DECLARE_NON_MOVEABLE (DiskRecorder)
 };
+} // namespace quillon

@@ -164,7 +164,7 @@ private:
     void fitToDisplay (bool centre)
     {
         auto* holder = mainWindow->getPluginHolder();
-        auto* editor = holder->processor != nullptr ? dynamic_cast<QuillonEditor*> (holder->processor->getActiveEditor())
+        auto* editor = holder->processor != nullptr ? dynamic_cast<quillon::QuillonEditor*> (holder->processor->getActiveEditor())
                                                     : nullptr;
         const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (mainWindow->getBounds());
         fittedEditor = editor;
@@ -196,11 +196,11 @@ private:
         if (fittedEditor == nullptr && holder->processor->getActiveEditor() != nullptr)
             fitToDisplay (false);
 
-        if (auto* quillon = dynamic_cast<QuillonProcessor*> (holder->processor.get()))
+        if (auto* ours = dynamic_cast<quillon::QuillonProcessor*> (holder->processor.get()))
         {
             auto* device = holder->deviceManager.getCurrentAudioDevice();
             const bool hasInput = device != nullptr && device->isOpen() && ! device->getActiveInputChannels().isZero();
-            quillon->noAudioInput.store (! hasInput);
+            ours->noAudioInput.store (! hasInput);
         }
 
         juce::MemoryBlock state;
@@ -219,7 +219,7 @@ private:
     juce::ApplicationProperties appProperties;
     std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
     juce::MemoryBlock lastSavedState;
-    Component::SafePointer<QuillonEditor> fittedEditor; // Component: the wrapper headers' macro for juce::Component
+    Component::SafePointer<quillon::QuillonEditor> fittedEditor; // Component: the wrapper headers' macro for juce::Component
 #if JUCE_LINUX || JUCE_BSD
     std::unique_ptr<QuitOnSignals> signals;
 #endif

@@ -4,8 +4,8 @@
 // the drag is handed is a complete clip once the press has ended, and nothing else is left.
 #include "EditorFixture.h"
 #include "MousePress.h"
-#include "export/ClipFile.h"
 #include "support/WavReading.h"
+#include "wav/ClipFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -5,6 +5,7 @@
 
 #include <climits>
 
+using namespace quillon;
 using namespace quillon::test;
 
 namespace

@@ -1,11 +1,12 @@
 // Mouse gestures on the strip, driven by framework mouse events: selecting, dragging a clip out,
 // what each combination of buttons and keys does on a press, scrolling and zooming.
 #include "GestureFixture.h"
-#include "export/ClipFile.h"
 #include "support/WavReading.h"
+#include "wav/ClipFolder.h"
 
 #include <gtest/gtest.h>
 
+using namespace quillon;
 using namespace quillon::test;
 using GestureMode = QuillonEditor::GestureMode;
 

@@ -5,7 +5,7 @@
 #include "MenuWalk.h"
 #include "MousePress.h"
 #include "editor/HistoryView.h"
-#include "export/ClipFile.h"
+#include "wav/ClipFolder.h"
 #include "support/ScratchFolders.h"
 #include "support/SegmentReading.h"
 #include "support/StateChanges.h"

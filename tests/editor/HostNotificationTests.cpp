@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+using namespace quillon;
 using namespace quillon::test;
 
 TEST (HostNotification, AMenuEntryTellsTheHostWhenItChangedTheState)

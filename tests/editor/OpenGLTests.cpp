@@ -19,6 +19,7 @@ extern "C" const char* __lsan_default_suppressions()
     return "leak:libX11.so\n";
 }
 
+using namespace quillon;
 using namespace quillon::test;
 
 namespace

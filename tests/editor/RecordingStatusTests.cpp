@@ -11,6 +11,7 @@
 #include <sys/mount.h>
 #include <thread>
 
+using namespace quillon;
 using namespace quillon::test;
 
 namespace

@@ -11,6 +11,7 @@
 
 #include <memory>
 
+using namespace quillon;
 using namespace quillon::test;
 
 namespace

@@ -6,6 +6,7 @@
 
 #include <limits>
 
+using namespace quillon;
 using namespace quillon::test;
 
 namespace

@@ -5,6 +5,8 @@
 #include <climits>
 #include <set>
 
+using namespace quillon;
+
 TEST (Themes, ThemeForClampsAnyStoredIndexToTheTable)
 {
     struct Case

@@ -4,6 +4,8 @@
 
 #include <limits>
 
+using namespace quillon;
+
 using quillon::test::ProcessorHarness;
 using quillon::test::signature;
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace quillon;
+
 using quillon::test::AddressSpaceLimit;
 
 TEST (MemoryLimit, ALoopThatCannotBeAllocatedLeavesTheProcessorPassingAudioThrough)

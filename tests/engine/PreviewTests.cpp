@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace quillon;
+
 using quillon::test::makeBlock;
 using quillon::test::ProcessorHarness;
 using quillon::test::signature;

@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 
+using namespace quillon;
+
 using quillon::test::ScopedEnvironment;
 
 namespace

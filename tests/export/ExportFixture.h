@@ -1,9 +1,9 @@
 #pragma once
 
 #include "export/ClipExport.h"
-#include "export/ClipFile.h"
 #include "support/ProcessorHarness.h"
 #include "support/WavReading.h"
+#include "wav/ClipFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -2,15 +2,16 @@
 // this process, presses inside the selection and drags it out, and a window of another process
 // that accepts file drops receives the finished clip.
 #include "editor/QuillonEditor.h"
-#include "export/ClipFile.h"
 #include "export/ClipInProgress.h"
 #include "support/ProcessorHarness.h"
 #include "support/WavReading.h"
+#include "wav/ClipFolder.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <gtest/gtest.h>
 
+using namespace quillon;
 using namespace quillon::test;
 
 namespace

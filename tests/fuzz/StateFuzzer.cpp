@@ -9,6 +9,8 @@
 #include <limits>
 #include <memory>
 
+using namespace quillon;
+
 namespace
 {
 // One processor for the whole run, as a host that restores one state after another. There is no

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <thread>
 
+using namespace quillon;
 using namespace quillon::test;
 
 namespace

@@ -29,10 +29,10 @@ struct DotInParent
     juce::MouseEvent at (juce::Point<float> p) { return mouseEventAt (dot, p, Mods(), p); }
 
     juce::Component parent;
-    orvane::NewsDot dot;
+    quillon::NewsDot dot;
 };
 
-inline orvane::NewsItem sampleItem (juce::String title = "Version 1.1 is out", juce::String url = "https://orvaneaudio.com/1.1")
+inline quillon::NewsItem sampleItem (juce::String title = "Version 1.1 is out", juce::String url = "https://orvaneaudio.com/1.1")
 {
     return { "a1", "UPDATE", std::move (title), "Faster loading and two new effects.", std::move (url) };
 }

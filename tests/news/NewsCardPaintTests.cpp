@@ -15,7 +15,7 @@ const juce::String longBody = "Faster loading, two new effects, a cleaner strip,
                               "more themes, quicker exports, smoother zoom, and much more besides that for everyone.";
 
 // The open card of `item` in a parent of the given size, drawn over the editor's colour.
-juce::Image renderCard (DotInParent& d, const orvane::NewsItem& item)
+juce::Image renderCard (DotInParent& d, const quillon::NewsItem& item)
 {
     d.dot.showItem (&item);
     d.enter();

@@ -5,6 +5,7 @@
 #include "editor/QuillonEditor.h"
 #include "support/FakeOpener.h"
 
+using namespace quillon;
 using namespace quillon::test;
 
 namespace

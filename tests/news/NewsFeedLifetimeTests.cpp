@@ -15,7 +15,7 @@ using namespace quillon::test;
 
 namespace
 {
-double millisecondsToDestroy (std::unique_ptr<orvane::NewsFeed>& feed)
+double millisecondsToDestroy (std::unique_ptr<quillon::NewsFeed>& feed)
 {
     const auto start = std::chrono::steady_clock::now();
     feed.reset();
@@ -52,7 +52,7 @@ TEST_F (NewsTest, DestroyingTheFeedWhileTheServiceNeverAnswersReturnsAtOnce)
     for (const int waitMs : { 0, 1100 })
     {
         const int before = server.requestCount();
-        auto feed = std::make_unique<orvane::NewsFeed> ([] (const orvane::NewsItem*) {}, server.root());
+        auto feed = std::make_unique<quillon::NewsFeed> ([] (const quillon::NewsItem*) {}, server.root());
         ASSERT_TRUE (pumpUntil ([&] { return server.requestCount() > before; }));
         juce::Thread::sleep (waitMs);
         const auto elapsed = millisecondsToDestroy (feed);
@@ -75,7 +75,7 @@ TEST_F (NewsTest, TheProductsFeedBehindAStalledProxyIsDestroyedAtOnce)
         for (const int waitMs : { 0, 300, 1100 })
         {
             const auto before = proxy.requestLines().size();
-            auto feed = std::make_unique<orvane::NewsFeed> ([] (const orvane::NewsItem*) {});
+            auto feed = std::make_unique<quillon::NewsFeed> ([] (const quillon::NewsItem*) {});
             if (stall != Stall::neverAccepts)
             {
                 ASSERT_TRUE (waitFor ([&] { return proxy.requestLines().size() > before; }));
@@ -95,7 +95,7 @@ TEST_F (NewsTest, TheProductsFeedIsDestroyedAtOnceWhileAProxyNameIsLookedUp)
     const std::string proxy = std::string ("http://") + stalledHostName + ":3128";
     const ScopedEnvironment allProxy ("all_proxy", proxy.c_str());
     const ScopedEnvironment httpsProxy ("https_proxy", proxy.c_str());
-    auto feed = std::make_unique<orvane::NewsFeed> ([] (const orvane::NewsItem*) {});
+    auto feed = std::make_unique<quillon::NewsFeed> ([] (const quillon::NewsItem*) {});
     ASSERT_TRUE (waitFor ([] { return stalledLookupsEntered() > 0; }));
     juce::Thread::sleep (300);
     const auto elapsed = millisecondsToDestroy (feed);
@@ -125,7 +125,7 @@ TEST_F (NewsTest, ADeliveryQueuedForADestroyedFeedDoesNothing)
 {
     server.serve (R"({"items":[{"id":"a"}]})");
     bool called = false;
-    auto feed = std::make_unique<orvane::NewsFeed> ([&called] (const orvane::NewsItem*) { called = true; }, server.root());
+    auto feed = std::make_unique<quillon::NewsFeed> ([&called] (const quillon::NewsItem*) { called = true; }, server.root());
     // The job finishes and posts its delivery; no message runs until the feed is gone.
     const auto until = juce::Time::getMillisecondCounter() + 15000;
     while (feed->pool.getNumJobs() > 0 && juce::Time::getMillisecondCounter() < until)

@@ -34,10 +34,10 @@ TEST_F (NewsTest, AsksTheServiceOnceWithTheProductAndVersionAndDeliversTheFirstI
 
 TEST_F (NewsTest, TheProductSpeaksOnlyHttpsToItsOwnService)
 {
-    const auto request = orvane::newsRequestFor (juce::URL (orvane::newsServiceRoot));
+    const auto request = quillon::newsRequestFor (juce::URL (quillon::newsServiceRoot));
     EXPECT_TRUE (request.toString (true).startsWith ("https://"));
     EXPECT_TRUE (request.toString (true).endsWith ("/v1/news?product=quillon&v=1.0.0"));
-    EXPECT_TRUE (juce::String (orvane::makerHomePage).startsWith ("https://"));
+    EXPECT_TRUE (juce::String (quillon::makerHomePage).startsWith ("https://"));
 }
 
 TEST_F (NewsTest, ChoosesTheFirstItemWhoseIdIsNotDismissed)
@@ -104,7 +104,7 @@ TEST_F (NewsTest, ReadsEachMemberAsTextAndKeepsOnlyHttpsLinks)
 
 TEST_F (NewsTest, BadAnswersDeliverNoItem)
 {
-    const auto bound = (size_t) orvane::maxNewsBodyBytes;
+    const auto bound = (size_t) quillon::maxNewsBodyBytes;
     const std::string oneItem = R"({"items":[{"id":"big"}]})";
     auto padded = [&] (size_t size) { return oneItem.substr (0, oneItem.size() - 1) + std::string (size - oneItem.size(), ' ') + "}"; };
 
@@ -153,12 +153,12 @@ TEST_F (NewsTest, NestingScreenLooksOnlyAtStructureOutsideStrings)
 {
     const auto deep = [] (int levels) { return std::string ((size_t) levels, '[') + std::string ((size_t) levels, ']'); };
     const auto items = [] (const std::string& extra) {
-        return orvane::NewsFetchJob::itemsOf (R"({"items":[{"id":"a","title":")" + extra + R"("}]})");
+        return quillon::NewsFetchJob::itemsOf (R"({"items":[{"id":"a","title":")" + extra + R"("}]})");
     };
     EXPECT_TRUE (items (std::string (5000, '[')).isArray()); // brackets inside a title are text
     EXPECT_TRUE (items (R"(\"[[[[)" + std::string (5000, '{')).isArray());
-    EXPECT_TRUE (orvane::NewsFetchJob::itemsOf (R"({"items":[],"x":)" + deep (orvane::NewsFetchJob::maxJsonDepth - 1) + "}").isArray());
-    EXPECT_TRUE (orvane::NewsFetchJob::itemsOf (R"({"items":[],"x":)" + deep (orvane::NewsFetchJob::maxJsonDepth) + "}").isVoid());
+    EXPECT_TRUE (quillon::NewsFetchJob::itemsOf (R"({"items":[],"x":)" + deep (quillon::NewsFetchJob::maxJsonDepth - 1) + "}").isArray());
+    EXPECT_TRUE (quillon::NewsFetchJob::itemsOf (R"({"items":[],"x":)" + deep (quillon::NewsFetchJob::maxJsonDepth) + "}").isVoid());
 }
 
 TEST_F (NewsTest, NoServerDeliversNoItem)

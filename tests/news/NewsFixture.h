@@ -16,9 +16,9 @@ namespace quillon::test
 struct FeedUnderTest
 {
     explicit FeedUnderTest (const juce::URL& root)
-        : feed ([this] (const orvane::NewsItem* delivered) {
+        : feed ([this] (const quillon::NewsItem* delivered) {
               ++deliveries;
-              item = delivered != nullptr ? std::optional<orvane::NewsItem> (*delivered) : std::nullopt;
+              item = delivered != nullptr ? std::optional<quillon::NewsItem> (*delivered) : std::nullopt;
           },
                 root)
     {
@@ -31,8 +31,8 @@ struct FeedUnderTest
     }
 
     int deliveries = 0;
-    std::optional<orvane::NewsItem> item;
-    orvane::NewsFeed feed;
+    std::optional<quillon::NewsItem> item;
+    quillon::NewsFeed feed;
 };
 
 // Lets every message posted so far run (messages are handled in the order they were posted).
@@ -43,18 +43,18 @@ inline void drainMessages()
     pumpUntil ([&reached] { return reached; });
 }
 
-inline juce::File newsStateFile() { return orvane::NewsFeed::stateFileOptions().getDefaultFile(); }
+inline juce::File newsStateFile() { return quillon::NewsFeed::stateFileOptions().getDefaultFile(); }
 
 // The "dismissed" value as another instance of the product would read it from the file.
 inline juce::String storedDismissed()
 {
-    juce::PropertiesFile file (orvane::NewsFeed::stateFileOptions());
+    juce::PropertiesFile file (quillon::NewsFeed::stateFileOptions());
     return file.getValue ("dismissed");
 }
 
 inline void storeDismissed (const juce::String& value)
 {
-    juce::PropertiesFile file (orvane::NewsFeed::stateFileOptions());
+    juce::PropertiesFile file (quillon::NewsFeed::stateFileOptions());
     file.setValue ("dismissed", value);
     ASSERT_TRUE (file.save());
 }

@@ -10,6 +10,7 @@
 #include <set>
 #include <thread>
 
+using namespace quillon;
 using namespace quillon::test;
 
 namespace

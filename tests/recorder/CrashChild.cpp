@@ -15,6 +15,8 @@
 #include <cstring>
 #include <thread>
 
+using namespace quillon;
+
 int main (int argc, char** argv)
 {
     if (argc < 2 || argc > 5)

@@ -6,6 +6,7 @@
 
 #include <random>
 
+using namespace quillon;
 using namespace quillon::test;
 
 namespace

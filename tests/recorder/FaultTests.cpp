@@ -15,6 +15,7 @@
 #include <thread>
 #include <unistd.h>
 
+using namespace quillon;
 using namespace quillon::test;
 
 namespace

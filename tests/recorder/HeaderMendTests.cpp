@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+using namespace quillon;
 using namespace quillon::test;
 
 namespace

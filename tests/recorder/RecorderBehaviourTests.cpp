@@ -7,6 +7,7 @@
 #include <limits>
 #include <set>
 
+using namespace quillon;
 using namespace quillon::test;
 
 namespace

@@ -4,6 +4,7 @@
 
 #include <limits>
 
+using namespace quillon;
 using namespace quillon::test;
 
 namespace

@@ -1,14 +1,15 @@
 // Segment files as they land on disk: read back with the framework's reader and with sox.
 #include "RecorderTestSupport.h"
-#include "recorder/SegmentNaming.h"
 #include "support/TestSignals.h"
 #include "support/WavReference.h"
+#include "wav/WavNaming.h"
 
 #include <atomic>
 #include <regex>
 #include <thread>
 #include <vector>
 
+using namespace quillon;
 using namespace quillon::test;
 
 namespace

@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 
+using namespace quillon;
 using namespace quillon::test;
 
 namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+using namespace quillon;
 using namespace quillon::test;
 
 namespace

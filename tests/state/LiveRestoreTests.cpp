@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+using namespace quillon;
 using namespace quillon::test;
 
 TEST (LiveRestore, AbsurdValuesAreStoredAsTheyCameAndTheAudioKeepsFlowing)

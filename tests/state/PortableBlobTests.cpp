@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+using namespace quillon;
 using namespace quillon::test;
 
 TEST (PortableBlob, EveryChangedSettingWithRecordingOffSavesTheStoredBytes)

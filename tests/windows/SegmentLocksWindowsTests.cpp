@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+using namespace quillon;
 using namespace quillon::test;
 
 TEST (SegmentLocksWindows, AMenderIsRefusedTheOpenSegmentAndMendsItOnceItIsClosed)

@@ -2,16 +2,17 @@
 // folders: the Music folder and the recordings that land there by default, the temporary folder
 // and the clips written into it, and the folder test.
 #include "export/ClipExport.h"
-#include "export/ClipFile.h"
 #include "platform/UserFolders.h"
 #include "support/ProcessorHarness.h"
 #include "support/WavReading.h"
+#include "wav/ClipFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <regex>
 #include <stdlib.h>
 
+using namespace quillon;
 using namespace quillon::test;
 
 namespace

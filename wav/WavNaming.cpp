@@ -1,4 +1,4 @@
-#include "recorder/SegmentNaming.h"
+#include "wav/WavNaming.h"
 
 namespace quillon
 {

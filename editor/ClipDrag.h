@@ -6,7 +6,7 @@
 
 namespace quillon
 {
-// Takes a finished clip file from the export: in the product, the operating system's drag.
+// What the editor hands a finished clip file to: in the product, the operating system's drag.
 using ClipDrag = std::function<void (const juce::File& clip)>;
 
 // Starts the operating system's external drag of the clip from `source`, which must be handling

@@ -7,8 +7,9 @@
 namespace quillon
 {
 // The stereo WAV layout the framework's WavAudioFormat writer produces without metadata, written
-// directly: a clip is converted and packed a whole piece at a time instead of through the
-// writer's per-sample conversions. Byte for byte what that writer would write.
+// directly: the export packs a clip a whole piece at a time, and the recorder hands its writer
+// integers converted here, instead of going through the writer's per-sample conversions. Byte for
+// byte what that writer would write.
 
 // True for the bit depths packed here: 16 and 24 (integer PCM) and 32 (IEEE float).
 bool packsBitDepth (int bitDepth) noexcept;

@@ -1,7 +1,7 @@
-#include "export/ClipFile.h"
+#include "wav/ClipFolder.h"
 
 #include "platform/UserFolders.h"
-#include "recorder/SegmentNaming.h"
+#include "wav/WavNaming.h"
 
 namespace quillon
 {

@@ -1,4 +1,4 @@
-#include "export/ClipDrag.h"
+#include "editor/ClipDrag.h"
 
 namespace quillon
 {

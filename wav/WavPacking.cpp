@@ -1,4 +1,4 @@
-#include "export/WavPacking.h"
+#include "wav/WavPacking.h"
 
 #include <cstring>
 
