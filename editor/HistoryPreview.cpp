@@ -14,8 +14,7 @@ constexpr int fullWaitMs = 5;
 } // namespace
 
 HistoryPreview::HistoryPreview (QuillonProcessor& owner, HistoryRun run, juce::int64 from, juce::int64 to)
-    : juce::Thread ("Quillon preview"), processor (owner), source (std::move (run)), first (from), end (to),
-      ratio (owner.getSampleRate() > 0.0 && source.sampleRate > 0.0 ? source.sampleRate / owner.getSampleRate() : 1.0)
+    : juce::Thread ("Quillon preview"), processor (owner), source (std::move (run)), first (from), end (to), ratio (source.sampleRate / owner.streamedPreview.sampleRate())
 {
     processor.streamedPreview.begin (processor.getCallbackLock());
     startThread();

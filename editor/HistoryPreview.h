@@ -17,7 +17,8 @@ class QuillonProcessor;
 class HistoryPreview : private juce::Thread
 {
 public:
-    // Message thread. Plays the run's frames [first, end) from now on.
+    // Message thread. Plays the run's frames [first, end) from now on; the run and the processor
+    // both have a positive rate.
     HistoryPreview (QuillonProcessor& processor, HistoryRun run, juce::int64 first, juce::int64 end);
     ~HistoryPreview() override;
 

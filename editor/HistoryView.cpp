@@ -142,8 +142,10 @@ std::optional<HistoryView::RunPart> HistoryView::partOf (juce::Range<double> ms)
         const auto& run = runs[r];
         if (! (run.sampleRate > 0.0) || runEndMs (run) <= ms.getStart() || run.startMs >= ms.getEnd())
             continue;
+        // Held to the run in double first: an open end (the largest double) converts to nothing.
         const auto frameAt = [&] (double t) {
-            return juce::jlimit ((juce::int64) 0, run.framesNow(), (juce::int64) std::floor ((t - run.startMs) * run.sampleRate / 1000.0));
+            const double frame = juce::jlimit (0.0, (double) run.framesNow(), std::floor ((t - run.startMs) * run.sampleRate / 1000.0));
+            return (juce::int64) frame;
         };
         const RunPart part { (int) r, frameAt (ms.getStart()), frameAt (ms.getEnd()) };
         if (part.end > part.first)
@@ -177,7 +179,8 @@ void HistoryView::paint (juce::Graphics& g)
     // The record line at the newest frame the recorder has written.
     if (! timeline->runs.empty() && timeline->runs.back().live)
     {
-        const float xr = map.msToX (runEndMs (timeline->runs.back()));
+        // At the right edge (where a timeline that ends now puts it) it is kept in sight.
+        const float xr = juce::jmin (map.msToX (runEndMs (timeline->runs.back())), w - 1.5f);
         const float shadow = isLight (theme) ? 0.126f : 0.385f;
         juce::ColourGradient shade (juce::Colours::transparentBlack, xr - 10.0f, 0.0f,
                                     juce::Colours::transparentBlack, xr + 10.0f, 0.0f, false);
@@ -333,16 +336,21 @@ void HistoryView::drawClock (juce::Graphics& g, const HistoryMapping& map)
     const double offsetMs = 1000.0 * juce::Time ((juce::int64) std::llround (map.startMs)).getUTCOffsetSeconds();
     const double firstTick = std::ceil ((map.startMs + offsetMs) / step) * step - offsetMs;
     const char* format = step < 60000.0 ? "%H:%M:%S" : "%H:%M";
-    g.setFont (juce::Font (10.0f));
+    const juce::Font font (10.0f);
+    g.setFont (font);
     for (double t = firstTick; t <= map.startMs + map.spanMs; t += step)
     {
         const float x = map.msToX (t);
         g.setColour (withAlphaByte (theme.waveform, 77));
         g.fillRect (juce::Rectangle<float> (x, h - 5.0f, 1.0f, 4.0f));
+        // A label the right edge would cut is left out; its tick says enough.
+        const auto label = juce::Time ((juce::int64) std::llround (t)).formatted (format);
+        const float labelWidth = font.getStringWidthFloat (label);
+        if (x + 3.0f + labelWidth > (float) getWidth() - 2.0f)
+            continue;
         g.setColour (withAlphaByte (theme.waveform, 153));
-        g.drawText (juce::Time ((juce::int64) std::llround (t)).formatted (format),
-                    juce::Rectangle<float> (x + 3.0f, h - 15.0f, tickPixels - 6.0f, 12.0f),
-                    juce::Justification::bottomLeft, true);
+        g.drawText (label, juce::Rectangle<float> (x + 3.0f, h - 15.0f, labelWidth + 1.0f, 12.0f),
+                    juce::Justification::bottomLeft, false);
     }
 }
 
@@ -484,9 +492,13 @@ void HistoryView::startPreview (float x)
     // Inside the selection the preview stops at its end, otherwise at the newest frame of the run.
     const bool inside = ! selection.isEmpty() && selection.contains (t);
     const auto part = partOf ({ t, inside ? selection.getEnd() : std::numeric_limits<double>::max() });
-    if (! part || editor.processor.getSampleRate() <= 0.0)
+    // Only where something was recorded: a press in a gap plays nothing.
+    if (! part)
         return;
-    preview = std::make_unique<HistoryPreview> (editor.processor, timeline->runs[(size_t) part->run], part->first, part->end);
+    const auto& run = timeline->runs[(size_t) part->run];
+    if (run.startMs > t || ! (editor.processor.streamedPreview.sampleRate() > 0.0))
+        return;
+    preview = std::make_unique<HistoryPreview> (editor.processor, run, part->first, part->end);
 }
 
 void HistoryView::stopPreview()
@@ -498,11 +510,14 @@ void HistoryView::exportSelection()
 {
     const auto part = partOf (selection);
     if (! part)
+    {
+        say ("No clip: nothing was recorded there");
         return;
+    }
     const auto& run = timeline->runs[(size_t) part->run];
-    // A selection over a gap takes the run it starts in, up to the gap.
+    // A selection over a gap takes the first run it reaches into, and only that.
     if (selection.getStart() < run.startMs || selection.getEnd() > runEndMs (run))
-        say ("The clip takes one recording: it ends at the gap");
+        say ("The clip holds one recording: the selection crosses a gap");
     clip = ClipInProgress::start (std::make_unique<HistoryFrames> (run), { part->first, part->end },
                                   editor.processor.autoTrim.load(), editor.processor.recorder.bitDepth.load(), true);
     if (clip == nullptr)

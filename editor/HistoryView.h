@@ -1,8 +1,8 @@
 #pragma once
 
+#include "editor/ClipDrag.h"
 #include "editor/HistoryMapping.h"
 #include "editor/HistoryPreview.h"
-#include "editor/ClipDrag.h"
 #include "export/ClipInProgress.h"
 #include "history/RecordingHistory.h"
 
@@ -79,7 +79,6 @@ private:
     };
 
     void timerCallback() override;
-
 
     double endMs() const; // where the timeline ends: now, or the newest frame when later
     void startPreview (float x);

@@ -26,7 +26,7 @@ void QuillonProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
 {
     // No block is processed meanwhile, so the audio thread's own buffer can be resized here.
     previewKept.setSize (2, juce::jmax (maximumExpectedSamplesPerBlock, minPreviewKeptFrames), false, false, true);
-    streamedPreview.prepare (maximumExpectedSamplesPerBlock);
+    streamedPreview.prepare (sampleRate, maximumExpectedSamplesPerBlock);
 
     // A NaN rate compares unequal, so it rebuilds too.
     if (! (sampleRate == loopSampleRate.load()) || loop.getNumSamples() == 0)

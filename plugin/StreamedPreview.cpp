@@ -4,8 +4,9 @@ namespace quillon
 {
 StreamedPreview::StreamedPreview() : scratch (2, minBlockFrames) {}
 
-void StreamedPreview::prepare (int maxBlockFrames)
+void StreamedPreview::prepare (double sampleRate, int maxBlockFrames)
 {
+    rate.store (sampleRate);
     scratch.setSize (2, juce::jmax (maxBlockFrames, minBlockFrames), false, false, true);
 }
 

@@ -22,8 +22,11 @@ public:
 
     StreamedPreview();
 
-    // Host thread, while no block is processed: room for blocks of up to maxBlockFrames.
-    void prepare (int maxBlockFrames);
+    // Host thread, while no block is processed: the rate frames are played at, and room for blocks
+    // of up to maxBlockFrames.
+    void prepare (double sampleRate, int maxBlockFrames);
+    // Any thread. The rate prepare was given; 0 before.
+    double sampleRate() const noexcept { return rate.load(); }
 
     // Message thread. Starts a session with an empty ring, under the callback lock. The producer
     // pushes after this returns.
@@ -68,5 +71,6 @@ private:
     std::atomic<bool> producerDone { false };
     std::atomic<juce::int64> played { 0 };
     std::atomic<int> dryBlocks { 0 };
+    std::atomic<double> rate { 0.0 };
 };
 } // namespace quillon

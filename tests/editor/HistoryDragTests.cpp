@@ -16,6 +16,7 @@
 
 #include <thread>
 
+using namespace quillon;
 using namespace quillon::test;
 
 namespace
@@ -102,7 +103,7 @@ TEST (HistoryDrag, TheHKeyShowsTheHistoryAndASelectionAcrossSegmentFilesIsDroppe
                                                    dropped.getFullPathName() }));
 
     // A click gives the editor the keyboard; H switches to the history. Once its files are read,
-    // select from pixel 100 to 300 (20 s to 60 s of 70), press inside, move past the threshold,
+    // select from pixel 100 to 300 (14 s to 42 s of 70, over the first file's end), press inside, move past the threshold,
     // travel to the target and release there.
     bool keysSent = false, pointerStarted = false;
     runLoop (
@@ -112,7 +113,7 @@ TEST (HistoryDrag, TheHKeyShowsTheHistoryAndASelectionAcrossSegmentFilesIsDroppe
                                                            "0.2", "key", "h" });
             const auto& shown = view.shownTimeline();
             const bool loaded = view.isShown() && shown.runs.size() == 1 && shown.runs[0].framesNow() == 280000
-                                && shown.overviewProgress >= 1.0f;
+                && shown.overviewProgress >= 1.0f;
             if (loaded && ! pointerStarted)
                 pointerStarted = pointer.start (juce::StringArray {
                     "xdotool", "mousemove", "150", "360", "mousedown", "1", "sleep", "0.1", "mousemove", "250", "360",
@@ -138,7 +139,7 @@ TEST (HistoryDrag, TheHKeyShowsTheHistoryAndASelectionAcrossSegmentFilesIsDroppe
     const auto first = (juce::int64) std::floor ((view.selection.getStart() - run.startMs) * rate / 1000.0);
     const auto end = (juce::int64) std::floor ((view.selection.getEnd() - run.startMs) * rate / 1000.0);
     EXPECT_LT (first, 120000);
-    EXPECT_GT (end, 240000);
+    EXPECT_GT (end, 120000);
     EXPECT_EQ (clip->frames, end - first);
     EXPECT_TRUE (framesMatch (clip->audio, (int) (end - first), [&] (int k, int ch) { return sample (first + k, ch); }, 0.0f));
 

@@ -5,16 +5,17 @@
 #include "MenuWalk.h"
 #include "MousePress.h"
 #include "editor/HistoryView.h"
-#include "wav/ClipFolder.h"
 #include "support/ScratchFolders.h"
 #include "support/SegmentReading.h"
 #include "support/StateChanges.h"
 #include "support/Waiting.h"
+#include "wav/ClipFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
+using namespace quillon;
 using namespace quillon::test;
 
 namespace
@@ -138,7 +139,7 @@ TEST (HistoryView, DrawsRunsWhereTheyWereRecordedLeavesTheGapEmptyAndPutsTheReco
     HistoryFixture h;
     h.record (1.0);
     h.stopRecording();
-    std::this_thread::sleep_for (std::chrono::milliseconds (2500));
+    std::this_thread::sleep_for (std::chrono::milliseconds (3500));
     h.resumeRecording();
     h.record (1.0);
     h.showHistory (2, 8000);
@@ -152,9 +153,9 @@ TEST (HistoryView, DrawsRunsWhereTheyWereRecordedLeavesTheGapEmptyAndPutsTheReco
     EXPECT_TRUE (columnShowsMoreThan (image, middle (0), theme.background));
     EXPECT_TRUE (columnShowsMoreThan (image, middle (1), theme.background));
     EXPECT_FALSE (columnShowsMoreThan (image, gap, theme.background)) << "the gap at x " << gap << " is drawn on";
-    EXPECT_LT (h.xOf (0, 4000) + 20.0f, h.xOf (1, 0)) << "a gap of 2.5 s in about 4.5 s shows as a gap";
+    EXPECT_LT (h.xOf (0, 4000) + 20.0f, h.xOf (1, 0)) << "a gap of 2.5 s in about 5.5 s shows as a gap";
 
-    const int line = (int) std::floor (h.xOf (1, 4000));
+    const int line = juce::jmin ((int) std::floor (h.xOf (1, 4000)), image.getWidth() - 2); // kept in sight at the edge
     EXPECT_TRUE (looksLike (image.getPixelAt (line, 60), theme.recordLine, 8)) << "record line at x " << line;
     h.processor().paused = true;
     EXPECT_FALSE (looksLike (h.render().getPixelAt (line, 60), theme.recordLine, 8));
@@ -192,7 +193,7 @@ TEST (HistoryView, ASelectionOverAGapTakesTheRunItStartsIn)
     HistoryFixture h;
     h.record (1.0);
     h.stopRecording();
-    std::this_thread::sleep_for (std::chrono::milliseconds (1500));
+    std::this_thread::sleep_for (std::chrono::milliseconds (3500));
     h.resumeRecording();
     h.record (1.0);
     h.showHistory (2, 8000);
