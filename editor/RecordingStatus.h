@@ -6,6 +6,8 @@
 
 namespace quillon
 {
+class QuillonProcessor;
+
 // One short line in the strip's bottom-right corner that says why audio is not being kept: a
 // fault of the disk recorder or, in the standalone application, no audio input. Hidden while all
 // is well and while background recording is off by choice. It only reads what the recorder and

@@ -6,44 +6,16 @@
 #include "editor/Themes.h"
 #include "platform/DesktopLauncher.h"
 #include "platform/UserFolders.h"
+#include "plugin/SavedSettings.h"
 #include "plugin/Settings.h"
 
-#include <array>
 #include <functional>
 
 namespace quillon
 {
 namespace
 {
-namespace choices = quillon::settings::choices;
 using Editor = QuillonEditor;
-
-constexpr std::array<const char*, 4> inputModeNames { "Stereo", "Mono (L+R)", "Left only", "Right only" };
-
-juce::String formatLabel (int bits)
-{
-    return bits == 32 ? juce::String ("WAV 32-bit float") : "WAV " + juce::String (bits) + "-bit";
-}
-
-juce::String keepLabel (double minutes)
-{
-    return minutes < 60.0 ? juce::String ((int) minutes) + " min" : juce::String ((int) (minutes / 60.0)) + " h";
-}
-
-juce::String durationLabel (double seconds)
-{
-    return seconds < 60.0 ? juce::String ((int) seconds) + " sec" : juce::String ((int) (seconds / 60.0)) + " min";
-}
-
-juce::String gainLabel (float decibels)
-{
-    return (decibels > 0.0f ? "+" : "") + juce::String ((int) decibels) + " dB";
-}
-
-juce::String visualModeLabel (int mode)
-{
-    return mode == 1 ? "Mono (single wave)" : "Stereo (L / R)";
-}
 
 // An action that runs only while the editor is still open. The menu, and the folder chooser after
 // it, can outlive the editor (a host closes the window meanwhile): a late pick then does nothing.
@@ -62,20 +34,45 @@ std::function<void()> changing (Editor& editor, std::function<void (Editor&)> ac
     return whileOpen (editor, [action = std::move (action)] (Editor& e) { e.processor.changeSettings ([&] { action (e); }); });
 }
 
-// A flag entry: a load of the flag and then an exchange with its negation.
-void flip (std::atomic<bool>& flag)
+// A flag entry: ticked while the flag is set; picking it loads the flag and then exchanges it with
+// its negation, then runs `then`.
+template <const auto& flag>
+void addFlag (juce::PopupMenu& menu, Editor& editor, const juce::String& label, void (*then) (Editor&) = nullptr)
 {
-    flag.exchange (! flag.load());
+    menu.addItem (label, true, settings::memberIn<flag> (editor.processor).load(), changing (editor, [then] (Editor& e) {
+                      auto& member = settings::memberIn<flag> (e.processor);
+                      member.exchange (! member.load());
+                      if (then != nullptr)
+                          then (e);
+                  }));
 }
 
-// Both "Mute Output" entries; the strip shows the mute state.
-std::function<void()> toggleMute (Editor& editor)
+// The entries of a setting's list, with the labels of the settings table: the one whose value the
+// setting holds exactly is ticked; picking one stores its value, then runs `then`.
+template <const auto& setting>
+void addChoices (juce::PopupMenu& menu, Editor& editor, void (*then) (Editor&) = nullptr)
 {
-    return changing (editor, [] (Editor& e) {
-        flip (e.processor.muteOutput);
-        e.repaint();
-    });
+    const auto current = settings::memberIn<setting> (editor.processor).load();
+    for (const auto& choice : setting.choices)
+        menu.addItem (choice.label, true, current == choice.value, changing (editor, [value = choice.value, then] (Editor& e) {
+                          settings::memberIn<setting> (e.processor).store (value);
+                          if (then != nullptr)
+                              then (e);
+                      }));
 }
+
+template <const auto& setting>
+juce::PopupMenu choicesOf (Editor& editor, void (*then) (Editor&) = nullptr)
+{
+    juce::PopupMenu menu;
+    addChoices<setting> (menu, editor, then);
+    return menu;
+}
+
+void repaint (Editor& e) { e.repaint(); }
+
+// Both "Mute Output" entries; the strip shows the mute state.
+void addMuteOutput (juce::PopupMenu& menu, Editor& editor) { addFlag<settings::muteOutput> (menu, editor, "Mute Output", repaint); }
 
 void chooseRecordingFolder (Editor& e)
 {
@@ -95,7 +92,7 @@ void chooseRecordingFolder (Editor& e)
 void toggleAutoSave (Editor& e, const juce::File& folderWhenBuilt)
 {
     // Between no folder and the default one; a folder chosen earlier is not brought back.
-    e.processor.recorder.setFolder (folderWhenBuilt == juce::File() ? quillon::settings::defaultRecordingFolder() : juce::File());
+    e.processor.recorder.setFolder (folderWhenBuilt == juce::File() ? settings::defaultRecordingFolder() : juce::File());
 }
 
 void openRecordingFolder (const juce::File& folderWhenBuilt)
@@ -116,76 +113,60 @@ void pickDuration (Editor& e, double seconds)
 
 juce::PopupMenu settingsSubmenu (Editor& editor, const juce::File& folder)
 {
-    auto& p = editor.processor;
-    auto& recorder = p.recorder;
-
-    juce::PopupMenu format;
-    for (const int bits : choices::bitDepth)
-        format.addItem (formatLabel (bits), true, recorder.bitDepth.load() == bits,
-                        changing (editor, [bits] (Editor& e) { e.processor.recorder.bitDepth.store (bits); }));
-
-    juce::PopupMenu keepFiles;
-    for (const double minutes : choices::keepMinutes)
-        keepFiles.addItem (keepLabel (minutes), true, recorder.keepMinutes.load() == minutes,
-                           changing (editor, [minutes] (Editor& e) { e.processor.recorder.keepMinutes.store (minutes); }));
-
     juce::PopupMenu various;
-    various.addItem ("Auto Trim silence", true, p.autoTrim.load(), changing (editor, [] (Editor& e) { flip (e.processor.autoTrim); }));
+    addFlag<settings::autoTrim> (various, editor, "Auto Trim silence");
     various.addItem ("Auto-save to folder", true, folder != juce::File(),
                      changing (editor, [folder] (Editor& e) { toggleAutoSave (e, folder); }));
-    various.addSubMenu ("Keep files", keepFiles);
+    various.addSubMenu ("Keep files", choicesOf<settings::keepMinutes> (editor));
     various.addItem ("Open recording folder", quillon::platform::isExistingDirectory (folder), false,
                      whileOpen (editor, [folder] (Editor&) { openRecordingFolder (folder); }));
 
     juce::PopupMenu performance;
     performance.addSectionHeader ("Waveform FPS:");
-    for (const int rate : choices::fps)
-        performance.addItem (juce::String (rate), true, p.fps.load() == rate, changing (editor, [rate] (Editor& e) {
-                                 e.processor.fps.store (rate);
-                                 e.updateTimerRate();
-                             }));
+    addChoices<settings::fps> (performance, editor, [] (Editor& e) { e.updateTimerRate(); });
     performance.addSeparator();
-    performance.addItem ("Use OpenGL", true, p.openGL.load(), changing (editor, [] (Editor& e) {
-                             flip (e.processor.openGL);
-                             e.updateOpenGL();
-                         }));
+    addFlag<settings::openGL> (performance, editor, "Use OpenGL", [] (Editor& e) { e.updateOpenGL(); });
 
-    juce::PopupMenu gain;
-    for (const float decibels : choices::displayGain)
-        gain.addItem (gainLabel (decibels), true, p.displayGain.load() == decibels, changing (editor, [decibels] (Editor& e) {
-                          e.processor.displayGain.store (decibels);
+    juce::PopupMenu menu;
+    menu.addSectionHeader ("File");
+    menu.addItem ("Set Recording Path...", true, false, whileOpen (editor, chooseRecordingFolder));
+    menu.addSubMenu ("Format", choicesOf<settings::bitDepth> (editor));
+    menu.addSubMenu ("Various", various);
+    menu.addSectionHeader ("Display");
+    menu.addSubMenu ("Performance", performance);
+    menu.addSubMenu ("Display Gain", choicesOf<settings::displayGain> (editor, repaint));
+    menu.addSubMenu ("Visual", choicesOf<settings::visualMode> (editor, repaint));
+    menu.addSubMenu ("Input", choicesOf<settings::inputMode> (editor));
+    menu.addSectionHeader ("Recording");
+    addFlag<settings::capturePlayback> (menu, editor, "Capture Playback");
+    addMuteOutput (menu, editor);
+    menu.addSeparator();
+    menu.addItem ("Open Online Manual", true, false, whileOpen (editor, [] (Editor&) { quillon::openManual(); }));
+    return menu;
+}
+
+// The loop lengths: picked through setDuration, which keeps the loop when the length is the same.
+juce::PopupMenu durationsMenu (Editor& editor)
+{
+    juce::PopupMenu menu;
+    const double current = editor.processor.duration.load();
+    for (const auto& choice : settings::duration.choices)
+        menu.addItem (choice.label, true, current == choice.value,
+                      changing (editor, [seconds = choice.value] (Editor& e) { pickDuration (e, seconds); }));
+    return menu;
+}
+
+// The themes by their names in the theme table.
+juce::PopupMenu themesMenu (Editor& editor)
+{
+    juce::PopupMenu menu;
+    const int current = editor.processor.theme.load();
+    for (size_t index = 0; index < themeTable.size(); ++index)
+        menu.addItem (themeTable[index].name, true, current == (int) index, changing (editor, [index] (Editor& e) {
+                          settings::memberIn<settings::theme> (e.processor).store ((int) index);
                           e.repaint();
                       }));
-
-    juce::PopupMenu visual;
-    for (const int mode : choices::visualMode)
-        visual.addItem (visualModeLabel (mode), true, p.visualMode.load() == mode, changing (editor, [mode] (Editor& e) {
-                            e.processor.visualMode.store (mode);
-                            e.repaint();
-                        }));
-
-    juce::PopupMenu input;
-    for (const int mode : choices::inputMode)
-        input.addItem (inputModeNames[(size_t) mode], true, p.inputMode.load() == mode,
-                       changing (editor, [mode] (Editor& e) { e.processor.inputMode.store (mode); }));
-
-    juce::PopupMenu settings;
-    settings.addSectionHeader ("File");
-    settings.addItem ("Set Recording Path...", true, false, whileOpen (editor, chooseRecordingFolder));
-    settings.addSubMenu ("Format", format);
-    settings.addSubMenu ("Various", various);
-    settings.addSectionHeader ("Display");
-    settings.addSubMenu ("Performance", performance);
-    settings.addSubMenu ("Display Gain", gain);
-    settings.addSubMenu ("Visual", visual);
-    settings.addSubMenu ("Input", input);
-    settings.addSectionHeader ("Recording");
-    settings.addItem ("Capture Playback", true, p.capturePlayback.load(),
-                      changing (editor, [] (Editor& e) { flip (e.processor.capturePlayback); }));
-    settings.addItem ("Mute Output", true, p.muteOutput.load(), toggleMute (editor));
-    settings.addSeparator();
-    settings.addItem ("Open Online Manual", true, false, whileOpen (editor, [] (Editor&) { quillon::openManual(); }));
-    return settings;
+    return menu;
 }
 } // namespace
 
@@ -195,26 +176,13 @@ juce::PopupMenu QuillonEditor::buildSettingsMenu()
     // and the entries that act on it keep this copy.
     const auto folder = processor.recorder.getFolder();
 
-    juce::PopupMenu durations;
-    for (const double seconds : choices::duration)
-        durations.addItem (durationLabel (seconds), true, processor.duration.load() == seconds,
-                           changing (*this, [seconds] (Editor& e) { pickDuration (e, seconds); }));
-
-    juce::PopupMenu themes;
-    for (size_t index = 0; index < themeTable.size(); ++index)
-        themes.addItem (themeTable[index].name, true, processor.theme.load() == (int) index,
-                        changing (*this, [index] (Editor& e) {
-                            e.processor.theme.store ((int) index);
-                            e.repaint();
-                        }));
-
     juce::PopupMenu menu;
     menu.addSectionHeader ("Sampler");
     menu.addSubMenu ("Settings", settingsSubmenu (*this, folder));
-    menu.addSubMenu ("Duration", durations);
-    menu.addItem ("Mute Output", true, processor.muteOutput.load(), toggleMute (*this));
+    menu.addSubMenu ("Duration", durationsMenu (*this));
+    addMuteOutput (menu, *this);
     menu.addSeparator();
-    menu.addSubMenu ("Themes", themes);
+    menu.addSubMenu ("Themes", themesMenu (*this));
     // A view of this window, not a setting: nothing for the host to save.
     juce::PopupMenu::Item history ("Recording History");
     history.setTicked (historyView->isShown())

@@ -25,7 +25,7 @@ int loopFramesFor (double rate, double seconds)
 double QuillonProcessor::usableDuration (double seconds) noexcept
 {
     if (! (seconds > 0.0))
-        return quillon::settings::defaults::duration;
+        return quillon::settings::duration.byDefault;
     return juce::jmin (seconds, maxLoopSeconds);
 }
 

@@ -79,18 +79,18 @@ public:
     std::atomic<bool> noAudioInput { false };
 
     std::atomic<bool> paused { false };
-    std::atomic<bool> muteOutput { quillon::settings::defaults::muteOutput };
-    std::atomic<bool> capturePlayback { quillon::settings::defaults::capturePlayback };
-    std::atomic<bool> autoTrim { quillon::settings::defaults::autoTrim };
-    std::atomic<int> inputMode { quillon::settings::defaults::inputMode };
-    std::atomic<double> viewSeconds { quillon::settings::defaults::viewSeconds };
-    std::atomic<int> uiW { quillon::settings::defaults::uiW };
-    std::atomic<int> uiH { quillon::settings::defaults::uiH };
-    std::atomic<int> fps { quillon::settings::defaults::fps };
-    std::atomic<bool> openGL { quillon::settings::defaults::openGL };
-    std::atomic<int> theme { quillon::settings::defaults::theme };
-    std::atomic<int> visualMode { quillon::settings::defaults::visualMode };
-    std::atomic<float> displayGain { quillon::settings::defaults::displayGain };
+    std::atomic<bool> muteOutput { quillon::settings::muteOutput.byDefault };
+    std::atomic<bool> capturePlayback { quillon::settings::capturePlayback.byDefault };
+    std::atomic<bool> autoTrim { quillon::settings::autoTrim.byDefault };
+    std::atomic<int> inputMode { quillon::settings::inputMode.byDefault };
+    std::atomic<double> viewSeconds { quillon::settings::viewSeconds.byDefault };
+    std::atomic<int> uiW { quillon::settings::uiW.byDefault };
+    std::atomic<int> uiH { quillon::settings::uiH.byDefault };
+    std::atomic<int> fps { quillon::settings::fps.byDefault };
+    std::atomic<bool> openGL { quillon::settings::openGL.byDefault };
+    std::atomic<int> theme { quillon::settings::theme.byDefault };
+    std::atomic<int> visualMode { quillon::settings::visualMode.byDefault };
+    std::atomic<float> displayGain { quillon::settings::displayGain.byDefault };
 
     // Capture loop and peak overview. Written by the audio thread only (and replaced by a rebuild).
     // Other threads reach them only through quillon::LoopAccess (LoopAccess.h), which holds
@@ -111,7 +111,7 @@ public:
 
     std::atomic<juce::int64> writePosition { 0 };
     std::atomic<double> loopSampleRate { 44100.0 };
-    std::atomic<double> duration { quillon::settings::defaults::duration };
+    std::atomic<double> duration { quillon::settings::duration.byDefault };
     std::atomic<juce::int64> previewPosition { -1 };
     std::atomic<juce::int64> previewEnd { 0 };
     // The preview of the recording folder's files, mixed where the loop's preview is.
@@ -129,7 +129,7 @@ public:
     // 15 minutes at 384 kHz. A restored duration or host rate that asks for more is bounded to
     // it, so a damaged project cannot make the host allocate without end, and the frame count
     // stays far below 2^31 at every supported rate.
-    static constexpr double maxLoopSeconds = 900.0;
+    static constexpr double maxLoopSeconds = quillon::settings::longestDuration;
     static constexpr int maxLoopFrames = (int) maxLoopSeconds * 384000;
 
     // Frames per entry of the peak overview.
@@ -159,7 +159,7 @@ private:
     // Restores whose duration the message thread has not applied yet, and the duration of the
     // latest one: a blob saved meanwhile carries the duration the loop is about to get.
     std::atomic<int> pendingRestores { 0 };
-    std::atomic<double> restoredDuration { quillon::settings::defaults::duration };
+    std::atomic<double> restoredDuration { quillon::settings::duration.byDefault };
 
     // Loop frames and peaks, made before they are swapped in under the storage lock.
     struct LoopStorage

@@ -1,10 +1,11 @@
 #include "editor/QuillonEditor.h"
 #include "plugin/QuillonProcessor.h"
+#include "plugin/SavedSettings.h"
 #include "plugin/SettingValues.h"
-#include "plugin/Settings.h"
 #include "plugin/StateBlobScreen.h"
 
 #include <limits>
+#include <string_view>
 
 namespace quillon
 {
@@ -32,18 +33,18 @@ void QuillonProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     namespace settings = quillon::settings;
 
-    juce::ValueTree state ("Quillon");
-    for (const auto* setting : settings::table)
+    juce::ValueTree state (settings::stateType);
+    for (const auto& setting : settings::table)
     {
         juce::var value;
-        if (setting == &settings::folder)
+        if (std::string_view (setting.key) == settings::folder.key)
             value = recorder.getFolder().getFullPathName();
-        else if (setting == &settings::duration)
+        else if (std::string_view (setting.key) == settings::duration.key)
             // A restore that has not reached the message thread yet decides the loop's length.
             value = pendingRestores.load() > 0 ? restoredDuration.load() : duration.load();
         else
-            value = setting->save (*this);
-        state.setProperty (setting->key, value, nullptr);
+            value = setting.save (*this);
+        state.setProperty (setting.key, value, nullptr);
     }
 
     juce::MemoryOutputStream stream (destData, false);
@@ -59,19 +60,19 @@ void QuillonProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     juce::MemoryInputStream stream (data, (size_t) sizeInBytes, false);
     const auto state = juce::ValueTree::readFromStream (stream);
-    if (! state.hasType ("Quillon"))
+    if (! state.hasType (settings::stateType))
         return;
 
-    recorder.setFolder (restoredFolder (state.getProperty (settings::folder.key, settings::folder.loadDefault)));
+    recorder.setFolder (restoredFolder (state.getProperty (settings::folder.key, settings::folder.byDefault)));
 
-    for (const auto* setting : settings::table)
-        if (setting->load != nullptr)
-            setting->load (*this, state.getProperty (setting->key, setting->loadDefault));
+    for (const auto& setting : settings::table)
+        if (setting.load != nullptr)
+            setting.load (*this, state.getProperty (setting.key, setting.loadDefault()));
 
     // The loop is rebuilt on the message thread, where setDuration may take the callback lock and
     // an open editor can take on the restored window settings.
     const double seconds = usableDuration (
-        settingAsDouble (state.getProperty (settings::duration.key, settings::duration.loadDefault)));
+        settingAsDouble (state.getProperty (settings::duration.key, settings::duration.byDefault)));
     restoredDuration.store (seconds);
     ++pendingRestores;
     const bool posted = juce::MessageManager::callAsync ([link = messageThreadLink, seconds] {

@@ -2,7 +2,6 @@
 
 #include "platform/SegmentLocks.h"
 #include "recorder/SegmentObserver.h"
-#include "plugin/Settings.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -66,7 +65,11 @@ public:
     };
     Status getStatus() const noexcept { return status.load (std::memory_order_relaxed); }
 
-    std::atomic<int> bitDepth { quillon::settings::defaults::bitDepth };
+    // What a new recorder writes and keeps until its owner says otherwise (the settings start there).
+    static constexpr int defaultBitDepth = 24;
+    static constexpr double defaultKeepMinutes = 10.0;
+
+    std::atomic<int> bitDepth { defaultBitDepth };
 
     static constexpr int queueCapacity = 0x100000;
     static constexpr int chunkFrames = 8192;
@@ -109,7 +112,7 @@ private:
 
 public:
     std::atomic<double> sampleRate { 44100.0 };
-    std::atomic<double> keepMinutes { quillon::settings::defaults::keepMinutes };
+    std::atomic<double> keepMinutes { defaultKeepMinutes };
 
 private:
     juce::CriticalSection folderLock;

@@ -1,7 +1,7 @@
 // The editor in the LV2 wrapper: jalv's GTK front end opens it under the test's X server, with a
 // state folder saved by the plug-in; the editor has the size and the colours of that state.
 #include "lv2/Lv2TestSupport.h"
-#include "state/SettingsTable.h"
+#include "plugin/SettingsTable.h"
 #include "support/ScratchFolders.h"
 #include "support/StandaloneSession.h"
 #include "support/Waiting.h"

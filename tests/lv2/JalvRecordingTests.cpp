@@ -3,7 +3,7 @@
 // settings of the state take effect and 30-second segment files appear. Takes about 40 s.
 #include "lv2/JackFeed.h"
 #include "lv2/Lv2TestSupport.h"
-#include "state/SettingsTable.h"
+#include "plugin/SettingsTable.h"
 #include "support/ScratchFolders.h"
 #include "support/SegmentReading.h"
 #include "support/StandaloneSession.h"

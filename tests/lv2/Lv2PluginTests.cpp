@@ -2,7 +2,7 @@
 // files, and the state blob through the plug-in's state interface and through a state folder.
 #include "lv2/Lv2TestSupport.h"
 #include "plugin/QuillonProcessor.h"
-#include "state/SettingsTable.h"
+#include "plugin/SettingsTable.h"
 #include "support/ScratchFolders.h"
 #include "support/TestSignals.h"
 #include "support/WavReading.h"

@@ -1,5 +1,5 @@
 #include "lv2/Lv2TestSupport.h"
-#include "state/SettingsTable.h"
+#include "plugin/SettingsTable.h"
 #include "support/ScratchFolders.h"
 #include "support/Waiting.h"
 

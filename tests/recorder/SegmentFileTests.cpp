@@ -5,6 +5,7 @@
 #include "wav/WavNaming.h"
 
 #include <atomic>
+#include <latch>
 #include <regex>
 #include <thread>
 #include <vector>
@@ -111,14 +112,13 @@ TEST (SegmentFolders, AreMadeWhileOtherThreadsMakeTheirSiblingsUnderTheSameNewPa
     for (int round = 0; round < 40; ++round)
     {
         const auto parent = makeScratchFolder ("folder-race").getChildFile ("Session").getChildFile ("Takes");
-        std::atomic<int> waiting { threads }, made { 0 };
+        // All start together; they wait asleep, so the last one started gets a core to arrive.
+        std::latch start (threads);
+        std::atomic<int> made { 0 };
         std::vector<std::thread> pool;
         for (int i = 0; i < threads; ++i)
             pool.emplace_back ([&, i] {
-                --waiting;
-                while (waiting.load() > 0)
-                {
-                }
+                start.arrive_and_wait();
                 made += quillon::createWavFolder (parent.getChildFile ("Track " + juce::String (i))) ? 1 : 0;
             });
         for (auto& t : pool)

@@ -1,6 +1,6 @@
 // The real standalone killed outright while it records, at each bit depth: the segment it leaves
 // has a header that lags behind the audio on disk, and the next start mends it.
-#include "state/StateTestSupport.h"
+#include "plugin/StateTestSupport.h"
 #include "support/StandaloneSession.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // A setting changed in the running standalone, with a gesture or from the settings menu, reaches
 // its settings file within a second, so a killed process loses none.
-#include "state/StateTestSupport.h"
+#include "plugin/StateTestSupport.h"
 #include "support/StandaloneSession.h"
 
 #include <gtest/gtest.h>

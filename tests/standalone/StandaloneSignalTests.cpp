@@ -1,7 +1,7 @@
 // The real standalone, recording from a JACK dummy server, ended by the signals with which a
 // session logout, a service manager, `kill` or a closed terminal end a program: each ends it as
 // its window's close button does.
-#include "state/StateTestSupport.h"
+#include "plugin/StateTestSupport.h"
 #include "support/StandaloneSession.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The standalone window on screens of common sizes, each an X server of the test's own: a stored
 // size that does not fit opens at the largest size of its proportions that does, with the title
 // bar and its buttons on the screen, and stays stored for a larger screen.
-#include "state/StateTestSupport.h"
+#include "plugin/StateTestSupport.h"
 #include "support/StandaloneSession.h"
 
 #include <gtest/gtest.h>

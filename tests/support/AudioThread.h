@@ -41,16 +41,19 @@ struct AudioThread
             }
             frame += blockSize;
             blocks.fetch_add (1);
+            blocks.notify_all();
             if (pause.count() > 0)
                 std::this_thread::sleep_for (pause);
         }
     }
 
+    // Sleeps until the blocks are done: a waiter spinning here would take the core the audio
+    // thread needs on a machine with few of them.
     void waitForBlocks (int count)
     {
         const auto target = blocks.load() + count;
-        while (blocks.load() < target)
-            std::this_thread::yield();
+        for (auto seen = blocks.load(); seen < target; seen = blocks.load())
+            blocks.wait (seen);
     }
 
     QuillonProcessor& processor;

@@ -1,19 +1,23 @@
 #pragma once
 
 #include "plugin/QuillonProcessor.h"
+#include "plugin/SavedSettings.h"
 #include "plugin/Settings.h"
 
 #include <array>
+#include <tuple>
+#include <type_traits>
 #include <utility>
 
 namespace quillon::test
 {
-// The 16 settings in the order of the blob, each with the value a load gives it when the key is
+// Every setting in the order of the blob, each with the value a load gives it when the key is
 // missing and a value away from that, in the type it is stored as.
 struct SettingRow
 {
-    SettingRow (const settings::Setting& setting, juce::var changedValue)
-        : key (setting.key), loadDefault (setting.loadDefault), changed (std::move (changedValue))
+    template <typename Value, std::size_t numChoices>
+    SettingRow (const settings::Setting<Value, numChoices>& setting, juce::var changedValue)
+        : key (setting.key), loadDefault (settings::asStored (setting.byDefault)), changed (std::move (changedValue))
     {
     }
 
@@ -22,10 +26,10 @@ struct SettingRow
     juce::var changed;
 };
 
-inline const std::array<SettingRow, 16>& settingRows()
+inline const auto& settingRows()
 {
     namespace s = settings;
-    static const std::array<SettingRow, 16> rows { {
+    static const auto rows = std::to_array<SettingRow> ({
         { s::folder, "/home/producer/Music/Quillon takes" },
         { s::keepMinutes, 45.5 },
         { s::bitDepth, 16 },
@@ -42,7 +46,9 @@ inline const std::array<SettingRow, 16>& settingRows()
         { s::theme, 3 },
         { s::visualMode, 0 },
         { s::displayGain, -6.5 },
-    } };
+    });
+    static_assert (std::tuple_size_v<std::remove_cvref_t<decltype (rows)>> == settings::table.size(),
+                   "one row for every setting of the blob");
     return rows;
 }
 
@@ -55,8 +61,8 @@ inline juce::ValueTree settingsTree (juce::var SettingRow::* column)
     return tree;
 }
 
-// Stores the settings of a "Quillon" tree of all 16 into a processor member by member, the way the
-// editor and the menu change them.
+// Stores the settings of a "Quillon" tree of all of them into a processor member by member, the
+// way the editor and the menu change them.
 inline void storeSettings (QuillonProcessor& p, const juce::ValueTree& tree)
 {
     namespace s = settings;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <thread>
 
@@ -108,8 +109,8 @@ TEST (Concurrency, AStopStoredDuringABlockIsNeverOverwritten)
         const juce::int64 now = p.writePosition.load();
         p.previewEnd = now;
         p.previewPosition = now - 48000 * 4;
-        for (int spin = random.nextInt (2000); spin > 0; --spin)
-            std::this_thread::yield();
+        // The audio thread runs block after block, so the stop lands at some point of one.
+        std::this_thread::sleep_for (std::chrono::microseconds (random.nextInt (2000)));
         p.previewPosition = -1;
         // Any block that read the old position has finished after two more blocks.
         audio.waitForBlocks (2);

@@ -53,7 +53,7 @@ TEST (LoopLifecycle, RatesAndDurationsThatGiveNoUsableLengthBuildAOneFrameLoop)
     {
         double rate, seconds;
     };
-    // Durations that are not a positive number, or too long, are mended instead (tests/state).
+    // Durations that are not a positive number, or too long, are mended instead (DeferredDurationTests.cpp).
     for (const auto c : { Case { 0.0, 30.0 }, Case { -48000.0, 30.0 }, Case { nan, 30.0 }, Case { 48000.0, 0.00001 } })
     {
         ProcessorHarness h (c.rate, c.seconds);

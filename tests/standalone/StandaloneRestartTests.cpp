@@ -1,7 +1,7 @@
 // The real standalone application, started twice around its framework wrapper's settings file:
 // once seeded with non-default settings, it plays through a JACK dummy server, is closed through
 // its window as a user closes it, and must have saved every setting back.
-#include "StateTestSupport.h"
+#include "plugin/StateTestSupport.h"
 #include "support/StandaloneSession.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // wrapper and older or newer versions would hand them over.
 //   state_fuzzer_seeds <folder>
 #include "plugin/QuillonProcessor.h"
-#include "state/SettingsTable.h"
+#include "plugin/SettingsTable.h"
 
 #include <limits>
 

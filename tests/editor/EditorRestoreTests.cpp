@@ -1,7 +1,7 @@
 // A restore while the editor is open: the window follows the restored size once the message
 // thread has run the restore's posted part.
-#include "StateTestSupport.h"
 #include "editor/QuillonEditor.h"
+#include "plugin/StateTestSupport.h"
 
 #include <gtest/gtest.h>
 
