@@ -27,6 +27,9 @@ class SegmentPeaks;
 // message thread never waits for a scan or a file.
 //
 // It never writes, renames or deletes a file of the recording folder.
+// Where the processor's history keeps its peak cache: "Quillon/history" in the user's cache folder.
+juce::File historyCacheFolder();
+
 class RecordingHistory : private SegmentObserver
 {
 public:

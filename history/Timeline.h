@@ -64,6 +64,9 @@ struct HistoryTimeline
     // How much of the overview is built: frames with peaks over frames of all runs (1 when
     // everything is known, also for an empty folder).
     float overviewProgress = 1.0f;
+    // Files whose overview this history has read from disk so far (the recorder's own segments
+    // and cached files are never read): what opening the history cost.
+    int filesRead = 0;
     // Counts the snapshots published by one RecordingHistory.
     juce::uint64 generation = 0;
 };

@@ -21,18 +21,22 @@ juce::File userMusicFolder()
     return juce::File::getSpecialLocation (juce::File::userMusicDirectory);
 }
 
+juce::File userCacheFolder()
+{
+    const auto folder = absoluteFromEnvironment ("XDG_CACHE_HOME");
+    if (folder != juce::File())
+        return folder;
+    const auto home = homeFolder();
+    return home == juce::File() ? juce::File() : home.getChildFile (".cache");
+}
+
 juce::File userTempFolder()
 {
     // The system's temporary folder is shared by every user of the machine, so the user's own
     // cache folder stands in for it: no other user can read or plant files there.
-    auto folder = absoluteFromEnvironment ("XDG_CACHE_HOME");
+    auto folder = userCacheFolder();
     if (folder == juce::File())
-    {
-        const auto home = homeFolder();
-        if (home == juce::File())
-            return {};
-        folder = home.getChildFile (".cache");
-    }
+        return {};
     folder.createDirectory();
     return folder;
 }

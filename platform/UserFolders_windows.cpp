@@ -26,6 +26,16 @@ juce::File userTempFolder()
     return s.isEmpty() ? juce::File() : juce::File (s);
 }
 
+juce::File userCacheFolder()
+{
+    // %LOCALAPPDATA%: the user's own, and not carried along with a roaming profile.
+    WCHAR path[MAX_PATH] = {};
+    if (! SHGetSpecialFolderPathW (nullptr, path, CSIDL_LOCAL_APPDATA, FALSE))
+        return {};
+    const juce::String s (path);
+    return s.isEmpty() ? juce::File() : juce::File (s);
+}
+
 bool isExistingDirectory (const juce::File& folder)
 {
     if (folder.getFullPathName().isEmpty())

@@ -1,5 +1,6 @@
 #include "plugin/QuillonProcessor.h"
 #include "editor/QuillonEditor.h"
+#include "platform/UserFolders.h"
 #include "plugin/Settings.h"
 
 namespace quillon
@@ -7,14 +8,18 @@ namespace quillon
 QuillonProcessor::QuillonProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      history ([this] { return recorder.getFolder(); }, quillon::historyCacheFolder())
 {
     messageThreadLink->processor = this;
     recorder.setFolder (quillon::settings::defaultRecordingFolder());
+    recorder.setObserver (&history.observer());
 }
 
 QuillonProcessor::~QuillonProcessor()
 {
+    recorder.setObserver (nullptr);
+
     // Waits for a posted restore that is running right now; later ones find no processor.
     const juce::ScopedLock link (messageThreadLink->lock);
     messageThreadLink->processor = nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "history/RecordingHistory.h"
 #include "plugin/Settings.h"
 #include "plugin/StreamedPreview.h"
 #include "recorder/DiskRecorder.h"
@@ -74,6 +75,9 @@ public:
     bool copyRegion (juce::int64 start, juce::int64 end, juce::AudioBuffer<float>& dest);
 
     DiskRecorder recorder;
+    // The recording folder as a timeline, fed by the recorder as it writes. Declared after the
+    // recorder (it asks it for the folder until it is gone); the destructor unhooks it first.
+    quillon::RecordingHistory history;
     // Set by the standalone application while its audio device has no open input; a plug-in's
     // input is the host's, so there it stays false. Message thread; the editor shows it.
     std::atomic<bool> noAudioInput { false };

@@ -87,6 +87,12 @@ void DiskRecorder::setSampleRate (double newRate)
     }
 }
 
+void DiskRecorder::setObserver (quillon::SegmentObserver* newObserver)
+{
+    const juce::ScopedLock sl (observerLock);
+    observer = newObserver;
+}
+
 int DiskRecorder::getNumQueuedFrames() const noexcept
 {
     return fifo.getNumReady();
@@ -105,6 +111,7 @@ void DiskRecorder::closeFile()
     const double rate = writer != nullptr ? writer->getSampleRate() : 0.0;
     const int bits = writer != nullptr ? writer->getBitsPerSample() : 0;
     const bool holdsNoFrames = writer != nullptr && samplesInFile == 0;
+    const bool wasOpen = writer != nullptr;
     writer.reset();
     stream = nullptr;
 
@@ -114,6 +121,12 @@ void DiskRecorder::closeFile()
     else if (holdsNoFrames)
         currentFile.deleteFile();
     writingMark.reset();
+    if (wasOpen)
+    {
+        const juce::ScopedLock sl (observerLock);
+        if (observer != nullptr)
+            observer->segmentClosed (currentFile);
+    }
 
     currentFile = juce::File();
     writeFailed = false;
@@ -174,6 +187,10 @@ void DiskRecorder::openNewFile()
     headerUpdateFrames = juce::jmax ((juce::int64) 1, (juce::int64) (rate * headerUpdateSeconds));
     framesSinceHeaderUpdate = 0;
     lastHeaderUpdateMs = juce::Time::getMillisecondCounter();
+
+    const juce::ScopedLock sl (observerLock);
+    if (observer != nullptr)
+        observer->segmentOpened (currentFile, rate);
 }
 
 void DiskRecorder::closeAfterFailedWrite (juce::uint32 tryStartMs)
@@ -205,15 +222,25 @@ void DiskRecorder::pruneOldFiles()
 bool DiskRecorder::writePiece (const float* left, const float* right, int numFrames)
 {
     const float* floats[] = { left, right };
+    bool written;
     if (writer->isFloatingPoint())
-        return writer->writeFromFloatArrays (floats, 2, numFrames);
-
-    // The writer's own conversion goes one double at a time: the same integers, made here a
-    // vector at a time, are handed to its integer input.
-    quillon::toFullScaleInts (left, intLeft.data(), numFrames);
-    quillon::toFullScaleInts (right, intRight.data(), numFrames);
-    const int* ints[] = { intLeft.data(), intRight.data(), nullptr };
-    return writer->write (ints, numFrames);
+        written = writer->writeFromFloatArrays (floats, 2, numFrames);
+    else
+    {
+        // The writer's own conversion goes one double at a time: the same integers, made here a
+        // vector at a time, are handed to its integer input.
+        quillon::toFullScaleInts (left, intLeft.data(), numFrames);
+        quillon::toFullScaleInts (right, intRight.data(), numFrames);
+        const int* ints[] = { intLeft.data(), intRight.data(), nullptr };
+        written = writer->write (ints, numFrames);
+    }
+    if (written)
+    {
+        const juce::ScopedLock sl (observerLock);
+        if (observer != nullptr)
+            observer->segmentFrames (left, right, numFrames);
+    }
+    return written;
 }
 
 void DiskRecorder::writeChunk (int start1, int size1, int start2, int size2)

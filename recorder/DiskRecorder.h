@@ -46,9 +46,9 @@ public:
     // different one starts a new file.
     void setSampleRate (double newRate);
 
-    // Who is told what goes into the segment files (see SegmentObserver), or nobody. Set it before
-    // audio flows; the observer must outlive the recorder's thread (or be unset first).
-    void setObserver (quillon::SegmentObserver* newObserver) noexcept { observer.store (newObserver); }
+    // Who is told what goes into the segment files (see SegmentObserver), or nobody. Any thread;
+    // once it returns, the observer it replaced is called no more.
+    void setObserver (quillon::SegmentObserver* newObserver);
 
     // Frames waiting for the disk thread, at this instant. Any thread.
     int getNumQueuedFrames() const noexcept;
@@ -154,7 +154,9 @@ private:
     // Why the folder cannot take audio now: a full volume, or anything else.
     Status failureStatus() const;
     std::atomic<Status> status { Status::off };
-    std::atomic<quillon::SegmentObserver*> observer { nullptr };
+    // Held by the disk thread around each call of the observer, and to replace it.
+    juce::CriticalSection observerLock;
+    quillon::SegmentObserver* observer = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE (DiskRecorder)
     JUCE_DECLARE_NON_MOVEABLE (DiskRecorder)
