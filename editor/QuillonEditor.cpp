@@ -21,10 +21,11 @@ QuillonEditor::QuillonEditor (QuillonProcessor& owner)
     updateOpenGL();
     updateTimerRate();
 
-    // Under the news and the status, which show over either strip; the keys it switches on need
-    // the editor to take the keyboard focus when clicked.
+    // Under the corner resizer, the news and the status, which show over either strip; the keys
+    // it switches on need the editor to take the keyboard focus when clicked.
     historyView = std::make_unique<quillon::HistoryView> (*this);
     addChildComponent (*historyView);
+    historyView->toBack();
     historyView->setBounds (getLocalBounds());
     setWantsKeyboardFocus (true);
 

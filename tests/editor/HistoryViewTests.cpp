@@ -45,9 +45,17 @@ struct HistoryFixture
         ASSERT_TRUE (waitUntilDrained (processor().recorder));
     }
 
-    // Ends the run being written: the next audio starts a new one.
-    void stopRecording() { processor().recorder.setFolder ({}); }
-    void resumeRecording() { processor().recorder.setFolder (folder); }
+    // Half a second, a pause of 4.5 s, a second: two runs that neither their stamps nor the
+    // times in their names (whole seconds) join.
+    void recordTwoRunsWithAGap()
+    {
+        record (0.5);
+        processor().recorder.setFolder ({});
+        std::this_thread::sleep_for (std::chrono::milliseconds (4500));
+        processor().recorder.setFolder (folder);
+        record (1.0);
+        showHistory (2, 6000);
+    }
 
     // Shows the history and waits until it holds `runs` runs of the frames given (in all).
     void showHistory (size_t runs, juce::int64 frames)
@@ -137,23 +145,18 @@ TEST (HistoryView, AMenuEntryAfterTheThemesAndTheHKeySwitchTheStripWithoutTouchi
 TEST (HistoryView, DrawsRunsWhereTheyWereRecordedLeavesTheGapEmptyAndPutsTheRecordLineAtTheNewestFrame)
 {
     HistoryFixture h;
-    h.record (1.0);
-    h.stopRecording();
-    std::this_thread::sleep_for (std::chrono::milliseconds (3500));
-    h.resumeRecording();
-    h.record (1.0);
-    h.showHistory (2, 8000);
+    h.recordTwoRunsWithAGap();
 
     ASSERT_FALSE (h.run (0).live);
     ASSERT_TRUE (h.run (1).live);
     const auto image = h.render();
     const auto& theme = themeFor (h.processor().theme.load());
-    const auto middle = [&] (size_t r) { return juce::roundToInt (h.xOf (r, 2000)); };
-    const int gap = juce::roundToInt ((h.xOf (0, 4000) + h.xOf (1, 0)) * 0.5f);
+    const auto middle = [&] (size_t r) { return juce::roundToInt (h.xOf (r, 1000)); };
+    const int gap = juce::roundToInt ((h.xOf (0, 2000) + h.xOf (1, 0)) * 0.5f);
     EXPECT_TRUE (columnShowsMoreThan (image, middle (0), theme.background));
     EXPECT_TRUE (columnShowsMoreThan (image, middle (1), theme.background));
     EXPECT_FALSE (columnShowsMoreThan (image, gap, theme.background)) << "the gap at x " << gap << " is drawn on";
-    EXPECT_LT (h.xOf (0, 4000) + 20.0f, h.xOf (1, 0)) << "a gap of 2.5 s in about 5.5 s shows as a gap";
+    EXPECT_LT (h.xOf (0, 2000) + 100.0f, h.xOf (1, 0)) << "a gap of over 4 s in about 6 s shows as a gap";
 
     const int line = juce::jmin ((int) std::floor (h.xOf (1, 4000)), image.getWidth() - 2); // kept in sight at the edge
     EXPECT_TRUE (looksLike (image.getPixelAt (line, 60), theme.recordLine, 8)) << "record line at x " << line;
@@ -191,24 +194,19 @@ TEST (HistoryView, AClipDraggedOutAcrossSegmentFilesHoldsTheRecordedFramesExactl
 TEST (HistoryView, ASelectionOverAGapTakesTheRunItStartsIn)
 {
     HistoryFixture h;
-    h.record (1.0);
-    h.stopRecording();
-    std::this_thread::sleep_for (std::chrono::milliseconds (3500));
-    h.resumeRecording();
-    h.record (1.0);
-    h.showHistory (2, 8000);
+    h.recordTwoRunsWithAGap();
     h.view().clipDrag = [&] (const juce::File& clip) { h.dragged.push_back (clip); };
 
     const auto& first = h.run (0);
     h.view().selection = { first.clockMsAt (1000), h.run (1).clockMsAt (2000) };
-    const float x = h.xOf (0, 2000);
+    const float x = h.xOf (0, 1500);
     MousePress (h.view(), x, leftButton).dragTo (x + 6.0f).release();
 
     ASSERT_EQ (h.dragged.size(), 1u);
     const auto clip = readWithJuce (h.dragged[0]);
     ASSERT_TRUE (clip.has_value());
-    EXPECT_EQ (clip->frames, 3000);
-    EXPECT_TRUE (framesMatch (clip->audio, 3000, [] (int k, int ch) { return signature (1000 + k, ch); }, 0.0f));
+    EXPECT_EQ (clip->frames, 1000);
+    EXPECT_TRUE (framesMatch (clip->audio, 1000, [] (int k, int ch) { return signature (1000 + k, ch); }, 0.0f));
     EXPECT_TRUE (h.view().getMessage().contains ("gap")) << h.view().getMessage();
 }
 
@@ -282,4 +280,37 @@ TEST (HistoryView, AFileRemovedWhileShownFailsTheClipAndStopsThePreviewWithAMess
             total += run.framesNow();
         return total == 40000;
     }));
+}
+
+TEST (HistoryView, ZoomsAndScrollsAsTheLoopDoesAndFollowsNowOnlyWhileItShowsTheEnd)
+{
+    HistoryFixture h;
+    h.record (8.0);
+    h.showHistory (1, 32000);
+    auto& view = h.view();
+    const auto whole = view.currentMapping();
+
+    // Ctrl+wheel at the right edge: 0.8 of the span, still ending where the timeline ends.
+    view.mouseWheelMove (mouseEventAt (view, { 600.0f, 60.0f }, ctrlKey, { 600.0f, 60.0f }), juce::MouseWheelDetails { 0.0f, 1.0f, false, false, false });
+    auto zoomed = view.currentMapping();
+    EXPECT_NEAR (zoomed.spanMs, whole.spanMs * 0.8, 1.0);
+    EXPECT_NEAR (zoomed.startMs + zoomed.spanMs, whole.startMs + whole.spanMs, 1.0);
+
+    // A middle drag to the right shows older audio and stays there.
+    MousePress (view, 300.0f, middleButton).dragTo (400.0f).release();
+    const auto scrolled = view.currentMapping();
+    EXPECT_NEAR (scrolled.startMs, zoomed.startMs - zoomed.spanMs / 6.0, 1.0);
+    std::this_thread::sleep_for (std::chrono::milliseconds (50));
+    EXPECT_EQ (view.currentMapping().startMs, scrolled.startMs);
+
+    // Ctrl+Shift clicks zoom in down to a quarter of a second, keeping the point under the pointer.
+    const double under = scrolled.xToMs (150.0);
+    for (int i = 0; i < 20; ++i)
+        click (view, 150.0f, leftButton | ctrlKey | shiftKey);
+    EXPECT_EQ (view.currentMapping().spanMs, 250.0);
+    EXPECT_NEAR (view.currentMapping().xToMs (150.0), under, 1.0);
+    // Ctrl+Shift right clicks zoom out to the whole timeline again.
+    for (int i = 0; i < 20; ++i)
+        click (view, 150.0f, rightButton | ctrlKey | shiftKey);
+    EXPECT_NEAR (view.currentMapping().spanMs, whole.spanMs, 200.0);
 }
