@@ -1,6 +1,8 @@
 #include "editor/HistoryView.h"
 
+#include "editor/PressRules.h"
 #include "editor/QuillonEditor.h"
+#include "editor/StripMarks.h"
 #include "editor/Themes.h"
 #include "export/HistoryFrames.h"
 #include "history/OverviewQuery.h"
@@ -11,10 +13,7 @@ namespace quillon
 {
 namespace
 {
-// The loop strip's rules, in the units of the history.
-constexpr int shortestSelectionFrames = 64;
-constexpr int exportDragPixels = 5;
-constexpr double shortestViewMs = 250.0;
+constexpr double shortestViewMs = 1000.0 * shortestViewSeconds;
 // Room between labelled clock ticks, and how long a note stays in the strip.
 constexpr float tickPixels = 90.0f;
 constexpr juce::uint32 messageMs = 4000;
@@ -165,12 +164,7 @@ void HistoryView::paint (juce::Graphics& g)
     if (! selection.isEmpty())
     {
         const float x1 = map.msToX (selection.getStart());
-        const float x2 = juce::jmax (x1 + 1.0f, map.msToX (selection.getEnd()));
-        g.setColour (withAlphaByte (theme.accent, 41));
-        g.fillRect (juce::Rectangle<float> (x1, 0.0f, x2 - x1, h));
-        g.setColour (withAlphaByte (theme.accent, 128));
-        g.fillRect (juce::Rectangle<float> (x1, 0.0f, 1.0f, h));
-        g.fillRect (juce::Rectangle<float> (x2 - 1.0f, 0.0f, 1.0f, h));
+        drawSelectionBand (g, theme, x1, juce::jmax (x1 + 1.0f, map.msToX (selection.getEnd())), h);
     }
 
     drawLanes (g, map);
@@ -181,14 +175,7 @@ void HistoryView::paint (juce::Graphics& g)
     {
         // At the right edge (where a timeline that ends now puts it) it is kept in sight.
         const float xr = juce::jmin (map.msToX (runEndMs (timeline->runs.back())), w - 1.5f);
-        const float shadow = isLight (theme) ? 0.126f : 0.385f;
-        juce::ColourGradient shade (juce::Colours::transparentBlack, xr - 10.0f, 0.0f,
-                                    juce::Colours::transparentBlack, xr + 10.0f, 0.0f, false);
-        shade.addColour (0.5, juce::Colours::black.withAlpha (shadow));
-        g.setGradientFill (shade);
-        g.fillRect (juce::Rectangle<float> (xr - 10.0f, 0.0f, 20.0f, h));
-        g.setColour (editor.processor.paused.load() ? withAlphaByte (theme.waveform, 128) : theme.recordLine);
-        g.fillRect (juce::Rectangle<float> (xr - 0.5f, 0.0f, 1.5f, h));
+        drawRecordLine (g, theme, xr, h, editor.processor.paused.load());
     }
 
     if (preview != nullptr)
@@ -219,10 +206,7 @@ void HistoryView::paint (juce::Graphics& g)
         status << "  PAUSED";
     if (editor.processor.muteOutput.load())
         status << "  MUTE";
-    g.setColour (withAlphaByte (theme.waveform, 153));
-    g.setFont (juce::Font (10.0f));
-    g.drawText (status, juce::Rectangle<float> (6.0f, 3.0f, juce::jmax (0.0f, w - 12.0f), juce::jmax (0.0f, h - 6.0f)),
-                juce::Justification::topRight, true);
+    drawCornerStatus (g, theme, status, w, h);
 
     juce::String note = message;
     if (note.isEmpty() && timeline->runs.empty())
@@ -359,36 +343,30 @@ void HistoryView::mouseDown (const juce::MouseEvent& e)
     endClip(); // a press whose release never came
     gesture = Gesture::idle;
     clipExported = clipHandedOff = false;
-    const auto& mods = e.mods;
     const float x = e.position.x;
-
-    if (mods.isCtrlDown() && mods.isShiftDown())
-    {
-        zoomAt (mods.isRightButtonDown() ? 2.0 : 0.5, x);
-        return;
-    }
-    if (mods.isRightButtonDown())
-    {
-        editor.showSettingsMenu();
-        return;
-    }
-    if (mods.isCtrlDown())
-    {
-        editor.processor.paused.store (! editor.processor.paused.load());
-        return;
-    }
-    if (mods.isAltDown())
-    {
-        startPreview (x);
-        return;
-    }
     const auto map = currentMapping();
-    if (mods.isMiddleButtonDown())
+    switch (const auto action = pressActionFor (e.mods))
     {
-        gesture = Gesture::scrolling;
-        scrollStartX = x;
-        scrollStartMs = map.startMs;
-        return;
+        case PressAction::zoomIn:
+        case PressAction::zoomOut:
+            zoomAt (zoomFactorFor (action), x);
+            return;
+        case PressAction::menu:
+            editor.showSettingsMenu();
+            return;
+        case PressAction::pause:
+            editor.processor.paused.store (! editor.processor.paused.load());
+            return;
+        case PressAction::preview:
+            startPreview (x);
+            return;
+        case PressAction::scroll:
+            gesture = Gesture::scrolling;
+            scrollStartX = x;
+            scrollStartMs = map.startMs;
+            return;
+        case PressAction::select:
+            break;
     }
     const double t = map.xToMs (x);
     if (! selection.isEmpty() && selection.contains (t))
@@ -462,8 +440,8 @@ void HistoryView::mouseUp (const juce::MouseEvent&)
 
 void HistoryView::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
-    if (e.mods.isCtrlDown())
-        zoomAt (wheel.deltaY > 0.0f ? 0.8 : 1.25, e.position.x);
+    if (const double factor = wheelZoomFactor (e.mods, wheel); factor > 0.0)
+        zoomAt (factor, e.position.x);
 }
 
 void HistoryView::zoomAt (double factor, float x)

@@ -5,6 +5,7 @@
 #include "editor/HistoryView.h"
 #include "editor/QuillonEditor.h"
 #include "editor/Themes.h"
+#include "support/MessagePump.h"
 #include "support/ProcessorHarness.h"
 #include "support/ScratchFolders.h"
 #include "support/SegmentReading.h"
@@ -21,31 +22,6 @@ using namespace quillon::test;
 
 namespace
 {
-// Runs the message loop until `done` or the time is up, calling `step` every 50 ms (once per
-// process: the framework's loop cannot be restarted).
-template <typename Step, typename Condition>
-void runLoop (Step step, Condition done, int milliseconds)
-{
-    struct Driver : juce::Timer
-    {
-        Driver (Step s, Condition d, juce::uint32 e) : step (s), done (d), end (e) {}
-        void timerCallback() override
-        {
-            step();
-            if (done() || juce::Time::getMillisecondCounter() > end)
-            {
-                stopTimer();
-                juce::MessageManager::getInstance()->stopDispatchLoop();
-            }
-        }
-        Step step;
-        Condition done;
-        juce::uint32 end;
-    } driver (step, done, juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds);
-    driver.startTimer (50);
-    juce::MessageManager::getInstance()->runDispatchLoop();
-}
-
 juce::Image picture (QuillonEditor& editor, int theme)
 {
     editor.processor.theme = theme;
@@ -106,7 +82,7 @@ TEST (HistoryDrag, TheHKeyShowsTheHistoryAndASelectionAcrossSegmentFilesIsDroppe
     // select from pixel 100 to 300 (14 s to 42 s of 70, over the first file's end), press inside, move past the threshold,
     // travel to the target and release there.
     bool keysSent = false, pointerStarted = false;
-    runLoop (
+    runLoopUntil (
         [&] {
             if (ready.exists() && ! keysSent)
                 keysSent = keys.start (juce::StringArray { "xdotool", "mousemove", "450", "360", "click", "1", "sleep",
