@@ -1,8 +1,7 @@
 // The disk thread's throughput (48 kHz stereo, each bit depth) as a multiple of real time, beside
 // the framework's ThreadedWriter writing the same audio to the same disk in the same run (the
-// disk thread's time over its time is the counter vsThreadedWriter), and with the open segment's
-// periodic header update switched off (its cost). Then a soak: ten minutes of 192 kHz audio
-// pushed in 32-frame blocks at eight times real time, every frame checked.
+// disk thread's time over its time is the counter vsThreadedWriter). Then a soak: ten minutes of
+// 192 kHz audio pushed in 32-frame blocks at eight times real time, every frame checked.
 #include "recorder/DiskRecorder.h"
 #include "support/SegmentReading.h"
 #include "support/TestSignals.h"
@@ -53,10 +52,9 @@ Block blockAt (const juce::AudioBuffer<float>& audio, juce::int64 done)
 
 // Seconds the disk thread needs for framesPerRun frames: from its first chunk (its idle poll
 // before that is not throughput) to the last segment file finished.
-double timeDiskRecorder (DiskRecorder::HeaderUpdates updates, int bitDepth, const juce::AudioBuffer<float>& audio,
-                         const juce::File& folder)
+double timeDiskRecorder (int bitDepth, const juce::AudioBuffer<float>& audio, const juce::File& folder)
 {
-    auto recorder = std::make_unique<DiskRecorder> (updates);
+    auto recorder = std::make_unique<DiskRecorder>();
     recorder->bitDepth = bitDepth;
     recorder->setSampleRate (rate);
     recorder->setFolder (folder);
@@ -116,32 +114,28 @@ void DiskThroughput48k (benchmark::State& state)
 {
     const int bitDepth = (int) state.range (0);
     const auto audio = sourceAudio();
-    double periodic = 0.0, onClose = 0.0, threaded = 0.0;
+    double recorder = 0.0, threaded = 0.0;
     int rounds = 0;
     for (auto _ : state)
     {
-        // Each round runs all three in a rotating order, each into a fresh folder.
-        for (int k = 0; k < 3; ++k)
+        // Each round runs both, in an alternating order, each into a fresh folder.
+        for (int k = 0; k < 2; ++k)
         {
             const auto folder = quillon::test::makeScratchFolder ("throughput");
-            switch ((k + rounds) % 3)
-            {
-                case 0: periodic += timeDiskRecorder (DiskRecorder::HeaderUpdates::periodic, bitDepth, audio, folder); break;
-                case 1: onClose += timeDiskRecorder (DiskRecorder::HeaderUpdates::onCloseOnly, bitDepth, audio, folder); break;
-                default: threaded += timeThreadedWriter (bitDepth, audio, folder); break;
-            }
+            if ((k + rounds) % 2 == 0)
+                recorder += timeDiskRecorder (bitDepth, audio, folder);
+            else
+                threaded += timeThreadedWriter (bitDepth, audio, folder);
             folder.deleteRecursively();
         }
         ++rounds;
-        state.SetIterationTime (periodic / rounds);
+        state.SetIterationTime (recorder / rounds);
     }
 
     const double audioSeconds = (double) framesPerRun / rate * rounds;
-    state.counters["recorder_xRealTime"] = audioSeconds / periodic;
-    state.counters["recorderNoHeaderUpdates_xRealTime"] = audioSeconds / onClose;
+    state.counters["recorder_xRealTime"] = audioSeconds / recorder;
     state.counters["threadedWriter_xRealTime"] = audioSeconds / threaded;
-    state.counters["vsThreadedWriter"] = periodic / threaded; // time: at most 1 is the goal
-    state.counters["headerUpdateCost"] = periodic / onClose;
+    state.counters["vsThreadedWriter"] = recorder / threaded; // time: at most 1 is the goal
 }
 
 // Ten minutes of 192 kHz audio in 32-frame blocks at eight times real time. Counters: frames

@@ -11,3 +11,11 @@ endif()
 if(QUILLON_FUZZ)
     add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
+
+# Whether anything instruments this build. Such builds leave out what only a plain build can run:
+# the deliverables' static C++ runtime, the shipped standalone, real plug-in hosting, memory limits.
+if(QUILLON_SANITIZE OR QUILLON_FUZZ)
+    set(QUILLON_SANITIZED_BUILD ON)
+else()
+    set(QUILLON_SANITIZED_BUILD OFF)
+endif()

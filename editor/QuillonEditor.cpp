@@ -1,6 +1,8 @@
 #include "editor/QuillonEditor.h"
 #include "editor/HistoryView.h"
 
+#include "news/NewsService.h"
+
 #include <cmath>
 
 namespace quillon
@@ -29,7 +31,7 @@ QuillonEditor::QuillonEditor (QuillonProcessor& owner)
     historyView->setBounds (getLocalBounds());
     setWantsKeyboardFocus (true);
 
-    newsDot = std::make_unique<quillon::NewsDot>();
+    newsDot = std::make_unique<quillon::NewsDot> (juce::URL (quillon::newsServiceRoot));
     addChildComponent (*newsDot); // it shows itself once it has news
 
     recordingStatus = std::make_unique<RecordingStatus> (processor);

@@ -5,8 +5,6 @@
 
 namespace quillon
 {
-NewsDot::NewsDot() : NewsDot (juce::URL (newsServiceRoot)) {}
-
 NewsDot::NewsDot (const juce::URL& serviceRoot)
     : feed ([this] (const NewsItem* delivered) { showItem (delivered); }, serviceRoot)
 {

@@ -12,9 +12,7 @@ namespace quillon
 class NewsDot : public juce::Component, public juce::Timer
 {
 public:
-    // Shows the news of the maker's service.
-    NewsDot();
-    // Shows the news of another service root; the product never uses this.
+    // Shows the news of the service at `serviceRoot` (the product's: newsServiceRoot).
     explicit NewsDot (const juce::URL& serviceRoot);
     ~NewsDot() override;
 

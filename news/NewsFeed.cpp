@@ -38,8 +38,6 @@ NewsItem itemFrom (const juce::var& candidate)
 }
 } // namespace
 
-NewsFeed::NewsFeed (Callback callback) : NewsFeed (std::move (callback), juce::URL (newsServiceRoot)) {}
-
 NewsFeed::NewsFeed (Callback callback, const juce::URL& serviceRoot)
     : onNews (std::move (callback))
 {

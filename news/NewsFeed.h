@@ -17,9 +17,8 @@ class NewsFeed
 public:
     using Callback = std::function<void (const NewsItem*)>;
 
-    // Fetches from the maker's news service.
-    explicit NewsFeed (Callback onNews);
-    // Fetches from another service root (scheme, host and port); the product never uses this.
+    // Fetches from the service at `serviceRoot`: scheme, host and port (the product's:
+    // newsServiceRoot).
     NewsFeed (Callback onNews, const juce::URL& serviceRoot);
     // Cancels a running fetch, which stops at once whatever the network does, and waits for it;
     // a delivery still queued then finds no feed.

@@ -16,8 +16,9 @@ inline constexpr const char* newsProductVersion = JucePlugin_VersionString;
 inline constexpr int maxNewsBodyBytes = 1 << 20;
 inline constexpr int newsConnectTimeoutMs = 5000;
 inline constexpr int newsMaxRedirects = 5;
-// The longest the feed's destructor waits for its fetch to stop; a cancelled request returns at
-// once, so this bounds only a fault.
+// How long the feed's destructor waits for its cancelled fetch to stop. A cancelled request returns
+// at once, so the wait is short and this bounds only a fault; past it, the pool's own destructor
+// waits up to five and a half seconds more and then ends its thread by force.
 inline constexpr int newsJobStopTimeoutMs = 7000;
 
 // The service address for a service root: root + "/v1/news?product=quillon&v=<version>".

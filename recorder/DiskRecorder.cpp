@@ -26,8 +26,8 @@ juce::CriticalSection& segmentCreationLock()
 }
 } // namespace
 
-DiskRecorder::DiskRecorder (HeaderUpdates updates)
-    : juce::Thread ("Quillon disk"), headerUpdates (updates)
+DiskRecorder::DiskRecorder()
+    : juce::Thread ("Quillon disk")
 {
     fifoBuffer.setSize (2, queueCapacity);
     fifoBuffer.clear();
@@ -294,7 +294,7 @@ void DiskRecorder::writeChunk (int start1, int size1, int start2, int size2)
 
 void DiskRecorder::updateHeaderIfDue()
 {
-    if (writer == nullptr || framesSinceHeaderUpdate == 0 || headerUpdates != HeaderUpdates::periodic)
+    if (writer == nullptr || framesSinceHeaderUpdate == 0)
         return;
 
     const auto now = juce::Time::getMillisecondCounter();

@@ -16,16 +16,7 @@ namespace quillon
 class DiskRecorder : public juce::Thread
 {
 public:
-    // Whether the open segment's header is brought up to date while it is being written, so that
-    // a file cut short by a crash still plays up to its last half second, or only when it is
-    // closed (which exists to measure what the updates cost).
-    enum class HeaderUpdates
-    {
-        periodic,
-        onCloseOnly
-    };
-
-    explicit DiskRecorder (HeaderUpdates headerUpdates = HeaderUpdates::periodic);
+    DiskRecorder();
     // Stops the thread, which first writes what is still queued (for up to a second), then
     // finishes the last segment file.
     ~DiskRecorder() override;
@@ -127,7 +118,6 @@ private:
 
     // The open segment, also owned by the disk thread: its file, the writer's stream (owned by
     // the writer), its length and header-update state.
-    const HeaderUpdates headerUpdates;
     juce::File currentFile;
     juce::FileOutputStream* stream = nullptr;
     juce::int64 fileLength = 0;

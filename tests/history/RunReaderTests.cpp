@@ -1,10 +1,10 @@
 // Reading a run's frames across its segment files, and what a vanished or cut file does to it.
 #include "HistoryFixture.h"
-#include "export/WavPacking.h"
 #include "history/FolderScan.h"
 #include "history/RunReader.h"
 #include "history/SampleDecoding.h"
 #include "support/WavReading.h"
+#include "wav/WavPacking.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 // gone does nothing.
 #include "NewsFixture.h"
 #include "StalledLookups.h"
+#include "news/NewsService.h"
 
 #include "support/StallingProxy.h"
 #include "support/ThreadNames.h"
@@ -75,7 +76,7 @@ TEST_F (NewsTest, TheProductsFeedBehindAStalledProxyIsDestroyedAtOnce)
         for (const int waitMs : { 0, 300, 1100 })
         {
             const auto before = proxy.requestLines().size();
-            auto feed = std::make_unique<quillon::NewsFeed> ([] (const quillon::NewsItem*) {});
+            auto feed = std::make_unique<quillon::NewsFeed> ([] (const quillon::NewsItem*) {}, juce::URL (quillon::newsServiceRoot));
             if (stall != Stall::neverAccepts)
             {
                 ASSERT_TRUE (waitFor ([&] { return proxy.requestLines().size() > before; }));
@@ -95,7 +96,7 @@ TEST_F (NewsTest, TheProductsFeedIsDestroyedAtOnceWhileAProxyNameIsLookedUp)
     const std::string proxy = std::string ("http://") + stalledHostName + ":3128";
     const ScopedEnvironment allProxy ("all_proxy", proxy.c_str());
     const ScopedEnvironment httpsProxy ("https_proxy", proxy.c_str());
-    auto feed = std::make_unique<quillon::NewsFeed> ([] (const quillon::NewsItem*) {});
+    auto feed = std::make_unique<quillon::NewsFeed> ([] (const quillon::NewsItem*) {}, juce::URL (quillon::newsServiceRoot));
     ASSERT_TRUE (waitFor ([] { return stalledLookupsEntered() > 0; }));
     juce::Thread::sleep (300);
     const auto elapsed = millisecondsToDestroy (feed);

@@ -13,17 +13,19 @@ TEST (SegmentLocksWindows, AMenderIsRefusedTheOpenSegmentAndMendsItOnceItIsClose
     const auto folder = makeScratchFolder ("locks");
     juce::File file;
     {
-        DiskRecorder live (DiskRecorder::HeaderUpdates::onCloseOnly);
+        DiskRecorder live;
         live.setSampleRate (48000.0);
         live.setFolder (folder);
         ASSERT_TRUE (pushAndDrain (live, 0, 48000));
         ASSERT_EQ (segmentFiles (folder).size(), 1);
         file = segmentFiles (folder)[0];
-        ASSERT_TRUE (waitFor ([&] { return file.getSize() > 100000; }));
+        // Its last header update: from then on the writer leaves the file as it is until it closes.
+        ASSERT_TRUE (waitFor ([&] { return readWithJuce (file)->frames == 48000; }));
+        juce::MemoryBlock before, after;
+        ASSERT_TRUE (file.loadFileAsData (before));
         EXPECT_EQ (quillon::mendSegmentHeader (file), quillon::HeaderMend::leftAlone);
-        const auto stated = readWithJuce (file);
-        ASSERT_TRUE (stated.has_value());
-        EXPECT_EQ (stated->frames, 0) << "the open segment was written into";
+        ASSERT_TRUE (file.loadFileAsData (after));
+        EXPECT_TRUE (after == before) << "the open segment was written into";
     }
     EXPECT_EQ (quillon::mendSegmentHeader (file), quillon::HeaderMend::consistent);
 

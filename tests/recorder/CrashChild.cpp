@@ -3,9 +3,9 @@
 // blocks of 10 ms. After every block it writes the number of frames pushed so far to stdout
 // (8 bytes), so the parent knows what was handed over when it kills this process.
 //
-// Usage: recorder_crash_child FOLDER [BITS [FAST [close-only]]]
-//   BITS: the segments' bit depth (24); close-only: the header is written only when a file is
-//   closed, so an open segment states no audio at all while it is written.
+// Usage: recorder_crash_child FOLDER [BITS [FAST [idle]]]
+//   BITS: the segments' bit depth (24); idle: no real-time blocks, the open segment is left as
+//   the fast part made it (its header brought up to date once, then never written again).
 #include "recorder/DiskRecorder.h"
 #include "support/TestSignals.h"
 
@@ -23,11 +23,11 @@ int main (int argc, char** argv)
         return 2;
     const int bits = argc > 2 ? std::atoi (argv[2]) : 24;
     const double fastSeconds = argc > 3 ? std::atof (argv[3]) : 31.0;
-    const bool closeOnly = argc > 4 && std::strcmp (argv[4], "close-only") == 0;
+    const bool idle = argc > 4 && std::strcmp (argv[4], "idle") == 0;
 
     constexpr double rate = 48000.0;
     constexpr int block = 480;
-    DiskRecorder recorder (closeOnly ? DiskRecorder::HeaderUpdates::onCloseOnly : DiskRecorder::HeaderUpdates::periodic);
+    DiskRecorder recorder;
     recorder.bitDepth = bits;
     recorder.setSampleRate (rate);
     recorder.setFolder (juce::File (juce::String::fromUTF8 (argv[1])));
@@ -52,6 +52,8 @@ int main (int argc, char** argv)
     }
     while (recorder.getNumQueuedFrames() > 0)
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    while (idle)
+        std::this_thread::sleep_for (std::chrono::seconds (1));
 
     const auto start = std::chrono::steady_clock::now();
     for (juce::int64 n = 1;; ++n)

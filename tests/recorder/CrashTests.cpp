@@ -98,16 +98,20 @@ TEST (Crash, TheNextRecorderMendsWhatKilledRecordersLeftAndNotWhatALiveOneWrites
 {
     const auto folder = makeScratchFolder ("mend");
 
-    // Another recorder, in a process of its own, goes on writing a segment whose header states no
-    // audio until it is closed.
+    // Another recorder, in a process of its own, holds a segment open. Once its header states the
+    // second it was given, it is made to state no audio, as a killed recorder's would: a mender
+    // that took the live segment for a killed one would change that.
     juce::ChildProcess live;
-    ASSERT_TRUE (startChild (live, folder, { "24", "0", "close-only" }));
+    ASSERT_TRUE (startChild (live, folder, { "24", "1", "idle" }));
     ASSERT_GE (waitUntilPushed (live, 48000), 48000);
-    const auto liveFile = newestSegment (folder);
-    ASSERT_TRUE (waitFor ([&] { return framesOnDisk (liveFile, 24) > 8192; }));
+    // The second was only queued: its disk thread may not have opened the file yet.
+    juce::File liveFile;
+    ASSERT_TRUE (waitFor ([&] { return framesStated (liveFile = newestSegment (folder)) == 48000; }));
+    stateNoAudioInPlace (liveFile, 48000.0, 24);
+    ASSERT_EQ (framesStated (liveFile), 0);
 
     // Recorders killed 1.8 s into a segment (between two header updates), at each depth; the last
-    // one's header states nothing, so that file certainly needs mending.
+    // one's header is then made to state nothing, so that file certainly needs mending.
     struct Killed
     {
         juce::File file;
@@ -115,7 +119,7 @@ TEST (Crash, TheNextRecorderMendsWhatKilledRecordersLeftAndNotWhatALiveOneWrites
     };
     std::vector<Killed> killed;
     for (const auto& options : { juce::StringArray { "16", "0" }, juce::StringArray { "24", "0" },
-                                 juce::StringArray { "32", "0" }, juce::StringArray { "24", "0", "close-only" } })
+                                 juce::StringArray { "32", "0" }, juce::StringArray { "24", "0" } })
     {
         juce::ChildProcess child;
         const auto before = segmentFiles (folder);
@@ -127,11 +131,12 @@ TEST (Crash, TheNextRecorderMendsWhatKilledRecordersLeftAndNotWhatALiveOneWrites
         const int bits = options[0].getIntValue();
         killed.push_back ({ newestSegment (folder), bits });
         const auto shortfall = framesOnDisk (killed.back().file, bits) - framesStated (killed.back().file);
-        RecordProperty ("shortfallMs" + options.joinIntoString ("-").toStdString(),
+        RecordProperty ("shortfallMs" + std::to_string (killed.size()) + "-" + options.joinIntoString ("-").toStdString(),
                         juce::String (shortfall / 48.0, 1).toStdString());
         EXPECT_GE (shortfall, 0);
     }
     const auto& sure = killed.back().file;
+    stateNoAudioInPlace (sure, 48000.0, 24);
     ASSERT_EQ (framesStated (sure), 0);
 
     {
@@ -142,7 +147,7 @@ TEST (Crash, TheNextRecorderMendsWhatKilledRecordersLeftAndNotWhatALiveOneWrites
     for (const auto& [file, bits] : killed)
         expectWholeAndConsistent (file, bits);
     EXPECT_EQ (framesStated (liveFile), 0) << "the live segment was written into";
-    EXPECT_GT (framesOnDisk (liveFile, 24), 8192);
+    EXPECT_EQ (framesOnDisk (liveFile, 24), 48000);
 
     // Once its writer is gone, it is mended like the others.
     ASSERT_TRUE (live.kill());

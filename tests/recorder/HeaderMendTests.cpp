@@ -102,9 +102,11 @@ TEST (HeaderMend, MendsKilledSegmentsAndLeavesEverythingElseAsItWas)
     for (const auto& file : untouched)
         before.push_back (bytesOf (file));
 
-    // Another recorder of this process writes on, its header stating nothing until it closes.
+    // Another recorder of this process holds a segment open. Once its header states what it was
+    // given, it is made to state no audio, as a killed recorder's would: a mender that took the
+    // live segment for a killed one would change that.
     const auto fixtures = segmentFiles (folder);
-    auto live = std::make_unique<DiskRecorder> (DiskRecorder::HeaderUpdates::onCloseOnly);
+    auto live = std::make_unique<DiskRecorder>();
     live->setSampleRate (48000.0);
     live->setFolder (folder);
     ASSERT_TRUE (pushAndDrain (*live, 0, 48000));
@@ -112,7 +114,8 @@ TEST (HeaderMend, MendsKilledSegmentsAndLeavesEverythingElseAsItWas)
     for (const auto& file : segmentFiles (folder))
         if (! fixtures.contains (file))
             liveFile = file;
-    ASSERT_TRUE (waitFor ([&] { return liveFile.getSize() > 100000; })); // the stream's buffer went out
+    ASSERT_TRUE (waitFor ([&] { return readWithJuce (liveFile)->frames == 48000; })); // its last header update
+    stateNoAudioInPlace (liveFile, 48000.0, 24);
 
     // Killed segments, found by the next recorder: one with a metadata chunk before its audio,
     // one whose header states more than its file kept.

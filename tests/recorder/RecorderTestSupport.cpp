@@ -1,5 +1,6 @@
 #include "RecorderTestSupport.h"
 #include "support/TestSignals.h"
+#include "wav/WavPacking.h"
 
 #include <cmath>
 
@@ -45,5 +46,16 @@ void expectSegment (const juce::File& file, double rate, int bits, juce::int64 f
         EXPECT_EQ (view->audio.getNumSamples(), frames);
         EXPECT_TRUE (holdsSignature (*view, first));
     }
+}
+
+void stateNoAudioInPlace (const juce::File& segment, double rate, int bits)
+{
+    const auto header = quillon::stereoWavHeader (rate, bits, 0);
+    juce::FileOutputStream out (segment); // opens the file as it is, without truncating it
+    ASSERT_TRUE (out.openedOk()) << segment.getFullPathName();
+    ASSERT_TRUE (out.setPosition (0));
+    ASSERT_TRUE (out.write (header.data(), header.size()));
+    out.flush();
+    ASSERT_TRUE (out.getStatus().wasOk());
 }
 } // namespace quillon::test

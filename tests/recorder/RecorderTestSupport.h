@@ -17,4 +17,9 @@ juce::int64 firstSignatureFrame (const WavContent& view);
 // Both readers agree on the file: stereo, the rate, depth and encoding, the frame count, and the
 // signature from `first` on.
 void expectSegment (const juce::File& file, double rate, int bits, juce::int64 frames, juce::int64 first);
+
+// Puts back, in place, the header the framework's writer wrote when it opened the stereo segment:
+// one stating no audio, as a recorder killed before its first header update leaves it. In place,
+// so a recorder still writing the file goes on with the same file and keeps its lock on it.
+void stateNoAudioInPlace (const juce::File& segment, double rate, int bits);
 } // namespace quillon::test
