@@ -55,18 +55,18 @@ void HistoryView::setShown (bool shown)
     stopPreview();
     endClip();
     gesture = Gesture::idle;
+    setVisible (shown);
     if (shown)
     {
         watch = std::make_unique<RecordingHistory::Watch> (editor.processor.history);
         refresh();
-        startTimer (1000 / juce::jlimit (1, 60, editor.processor.fps.load()));
+        tick(); // starts the timer
     }
     else
     {
         stopTimer();
         watch.reset();
     }
-    setVisible (shown);
     editor.repaint();
 }
 
@@ -115,6 +115,9 @@ void HistoryView::tick()
         refresh();
     if (message.isNotEmpty() && juce::Time::getMillisecondCounter() > messageUntil)
         message = {};
+    // At the editor's frame rate, which the menu may have changed meanwhile.
+    if (const int interval = 1000 / juce::jlimit (1, 60, editor.processor.fps.load()); isVisible() && getTimerInterval() != interval)
+        startTimer (interval);
     // The timeline ends now, so every frame moves it.
     repaint();
 }

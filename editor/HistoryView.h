@@ -64,7 +64,8 @@ public:
     // Reads the latest snapshot now (the timer does so on its own).
     void refresh();
     // What the timer does each frame: ends a preview whose Alt key was let go or that played out
-    // (saying so when a file failed it), takes a new snapshot, repaints.
+    // (saying so when a file failed it), takes a new snapshot, keeps the timer at the editor's frame
+    // rate, repaints.
     void tick();
 
     bool isPreviewing() const noexcept { return preview != nullptr; }
