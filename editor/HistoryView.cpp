@@ -86,7 +86,7 @@ double HistoryView::endMs() const
 {
     // Files written faster than real time (or under a clock set back) end after now: the
     // timeline then ends with them.
-    const double now = (double) juce::Time::currentTimeMillis();
+    const double now = clockMs();
     return timeline->runs.empty() ? now : juce::jmax (now, runEndMs (timeline->runs.back()));
 }
 

@@ -8,6 +8,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -54,6 +55,8 @@ public:
 
     // The selection in clock time (ms), half-open; empty when there is none.
     juce::Range<double> selection;
+    // The wall clock in ms since 1970, which the timeline ends at (tests hold it still).
+    std::function<double()> clockMs = [] { return (double) juce::Time::currentTimeMillis(); };
     // Where a finished clip goes: the system's drag out of this view (tests hand in their own).
     ClipDrag clipDrag = externalFileDrag (*this);
     bool dragBeforeClipIsComplete = dragNamesTheFileOnlyAfterMouseUp;

@@ -69,6 +69,9 @@ struct HistoryFixture
             return t->runs.size() == runs && total == frames && t->overviewProgress >= 1.0f;
         });
         view().refresh();
+        // The timeline ends now: held still, so pixels computed here are where the paint puts them.
+        const double now = view().clockMs();
+        view().clockMs = [now] { return now; };
         juce::String shown;
         for (const auto& run : view().shownTimeline().runs)
             shown << juce::String (run.startMs, 0) << " +" << run.framesNow() << (run.live ? " live" : "") << "; ";
