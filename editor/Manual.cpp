@@ -15,7 +15,11 @@ const char* const manualHtml =
     "<li>Drag: select a region</li><li>Drag the selection: drop a WAV into your DAW or Explorer</li>\n"
     "<li><code>Ctrl</code>+click: pause / resume capture</li><li><code>Alt</code>+hold: preview from that point while held</li>\n"
     "<li><code>Ctrl+Shift</code>+click: zoom in (right-click: zoom out), <code>Ctrl</code>+wheel: zoom</li>\n"
-    "<li>Middle drag: scroll when zoomed</li><li>Right-click: menu</li></ul>\n"
+    "<li>Middle drag: scroll when zoomed</li><li>Right-click: menu</li>\n"
+    "<li><code>H</code> (or \"Recording History\" in the menu): switch the strip between the loop and the history</li></ul>\n"
+    "<h2>History</h2><p>The history shows the auto-save folder as one timeline ending now, clock times along the bottom:\n"
+    "each stretch of recording joined, gaps left empty. Select, drag out and <code>Alt</code>-preview as in the loop;\n"
+    "a selection over a gap takes the first recording it reaches into. The overview of older files is read in the background.</p>\n"
     "<h2>Auto-save folder</h2><p>30-second WAV files are written in the background. Files older than \"Keep files\"\n"
     "are deleted. Only files starting with <code>Quillon</code> are touched.</p>\n"
     "<h2>Auto Trim</h2><p>Removes silence (below -60 dBFS) at both ends of a dragged clip.</p>";

@@ -1,4 +1,5 @@
 #include "editor/QuillonEditor.h"
+#include "editor/HistoryView.h"
 
 #include <cmath>
 
@@ -20,6 +21,14 @@ QuillonEditor::QuillonEditor (QuillonProcessor& owner, const juce::URL& newsServ
     updateOpenGL();
     updateTimerRate();
 
+    // Under the corner resizer, the news and the status, which show over either strip; the keys
+    // it switches on need the editor to take the keyboard focus when clicked.
+    historyView = std::make_unique<quillon::HistoryView> (*this);
+    addChildComponent (*historyView);
+    historyView->toBack();
+    historyView->setBounds (getLocalBounds());
+    setWantsKeyboardFocus (true);
+
     if (! newsService.isEmpty())
     {
         newsDot = std::make_unique<quillon::NewsDot> (newsService);
@@ -35,6 +44,7 @@ QuillonEditor::~QuillonEditor()
 {
     // The render thread paints this component: stop it before anything of the editor goes.
     openGLContext.detach();
+    historyView.reset(); // its preview and clip end before the rest goes
 }
 
 void QuillonEditor::resized()
@@ -58,6 +68,8 @@ void QuillonEditor::layoutChildren()
         newsDot->updateBounds();
     if (recordingStatus != nullptr)
         recordingStatus->updateBounds();
+    if (historyView != nullptr)
+        historyView->setBounds (getLocalBounds());
 }
 
 void QuillonEditor::timerCallback()
@@ -75,7 +87,9 @@ void QuillonEditor::timerCallback()
         processor.loop.stopPreview();
     }
     recordingStatus->update();
-    repaintChanges();
+    // The history repaints itself; the loop's strip under it is not shown.
+    if (! historyView->isShown())
+        repaintChanges();
 }
 
 void QuillonEditor::updateTimerRate()

@@ -18,11 +18,14 @@
 
 namespace quillon
 {
+class HistoryView;
+
 // The plug-in window: one resizable waveform strip showing the whole capture loop. Everything
 // that must outlive a closed window (size, zoom, frame rate, OpenGL, theme, view, gain) lives in
 // the processor's settings; the editor keeps only the view state of one opening. Its members are
-// defined in the files named after it (QuillonEditor*.cpp); the settings menu (SettingsMenu.h)
-// and the recording status over the strip (RecordingStatus.h) are built on its public side.
+// defined in the files named after it (QuillonEditor*.cpp); the settings menu (SettingsMenu.h),
+// the recording status over the strip (RecordingStatus.h) and the recording history shown in the
+// strip's place (HistoryView.h) are built on its public side.
 class QuillonEditor : public juce::AudioProcessorEditor, public juce::Timer
 {
 public:
@@ -93,6 +96,8 @@ public:
     std::unique_ptr<quillon::NewsDot> newsDot;
     // Why audio is not being kept, in the bottom-right corner; hidden while all is well.
     std::unique_ptr<RecordingStatus> recordingStatus;
+    // The recording folder's timeline over the strip, while the user has switched to it.
+    std::unique_ptr<quillon::HistoryView> historyView;
 
     bool previewing = false; // an Alt preview runs and ends when Alt is released
     double viewStart = 0.0;  // loop index at the left edge

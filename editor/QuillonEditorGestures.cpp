@@ -1,56 +1,42 @@
 // Everything the mouse does on the strip: selecting, dragging the selection out as a clip,
 // pausing, the Alt preview, zooming and scrolling. The first matching modifier or button of a
 // press decides what the press does.
+#include "editor/PressRules.h"
 #include "editor/QuillonEditor.h"
 #include "editor/SettingsMenu.h"
 #include "plugin/LoopAccess.h"
 
 namespace quillon
 {
-namespace
-{
-// A selecting drag over fewer frames is taken for a click and leaves no selection.
-constexpr int shortestSelectionFrames = 64;
-// How far a press inside the selection has to move before the clip is dragged out.
-constexpr int exportDragPixels = 5;
-// The narrowest zoom.
-constexpr double shortestViewSeconds = 0.25;
-} // namespace
 
 void QuillonEditor::mouseDown (const juce::MouseEvent& e)
 {
     endClip(); // a press whose release never came
     press = {};
 
-    const auto& mods = e.mods;
     const float x = e.position.x;
-
-    if (mods.isCtrlDown() && mods.isShiftDown())
+    switch (const auto action = pressActionFor (e.mods))
     {
-        zoomAt (mods.isRightButtonDown() ? 2.0 : 0.5, x);
-        return;
-    }
-    if (mods.isRightButtonDown())
-    {
-        showSettingsMenu();
-        return;
-    }
-    if (mods.isCtrlDown())
-    {
-        processor.paused.store (! processor.paused.load());
-        return;
-    }
-    if (mods.isAltDown())
-    {
-        startPreview (x);
-        return;
-    }
-    if (mods.isMiddleButtonDown())
-    {
-        press.mode = GestureMode::scrolling;
-        press.scrollStartX = x;
-        press.scrollStartView = viewStart;
-        return;
+        case PressAction::zoomIn:
+        case PressAction::zoomOut:
+            zoomAt (zoomFactorFor (action), x);
+            return;
+        case PressAction::menu:
+            showSettingsMenu();
+            return;
+        case PressAction::pause:
+            processor.paused.store (! processor.paused.load());
+            return;
+        case PressAction::preview:
+            startPreview (x);
+            return;
+        case PressAction::scroll:
+            press.mode = GestureMode::scrolling;
+            press.scrollStartX = x;
+            press.scrollStartView = viewStart;
+            return;
+        case PressAction::select:
+            break;
     }
 
     const int index = currentMapping().xToSample (x);
@@ -122,8 +108,8 @@ void QuillonEditor::mouseUp (const juce::MouseEvent&)
 void QuillonEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
     // Without Ctrl the wheel does nothing, and it is not handed on to a parent either.
-    if (e.mods.isCtrlDown())
-        zoomAt (wheel.deltaY > 0.0f ? 0.8 : 1.25, e.position.x);
+    if (const double factor = wheelZoomFactor (e.mods, wheel); factor > 0.0)
+        zoomAt (factor, e.position.x);
 }
 
 void QuillonEditor::zoomAt (double factor, float x)

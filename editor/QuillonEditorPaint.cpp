@@ -3,6 +3,7 @@
 #include "editor/ColumnScan.h"
 #include "editor/QuillonEditor.h"
 #include "editor/Shimmer.h"
+#include "editor/StripMarks.h"
 #include "editor/Themes.h"
 
 #include <cmath>
@@ -173,13 +174,7 @@ void QuillonEditor::drawStripBase (juce::Graphics& g, const ViewMapping& map, in
 
     if (selectionStart >= 0 && selectionStart < selectionEnd)
     {
-        const float x1 = map.sampleToX (selectionStart);
-        const float x2 = map.sampleToX (selectionEnd);
-        g.setColour (withAlphaByte (theme.accent, 41));
-        g.fillRect (juce::Rectangle<float> (x1, 0.0f, x2 - x1, h));
-        g.setColour (withAlphaByte (theme.accent, 128));
-        g.fillRect (juce::Rectangle<float> (x1, 0.0f, 1.0f, h));
-        g.fillRect (juce::Rectangle<float> (x2 - 1.0f, 0.0f, 1.0f, h));
+        drawSelectionBand (g, theme, map.sampleToX (selectionStart), map.sampleToX (selectionEnd), h);
     }
 
     // The paths reach past the columns drawn, so that their ends and joints fall outside them.
@@ -226,16 +221,8 @@ void QuillonEditor::paint (juce::Graphics& g)
     }
 
     const float xr = map.sampleToX ((double) frame.recordIndex);
-    const float shadow = isLight (theme) ? 0.126f : 0.385f;
-    juce::ColourGradient shade (juce::Colours::transparentBlack, xr - 10.0f, 0.0f,
-                                juce::Colours::transparentBlack, xr + 10.0f, 0.0f, false);
-    shade.addColour (0.5, juce::Colours::black.withAlpha (shadow));
-    g.setGradientFill (shade);
-    g.fillRect (juce::Rectangle<float> (xr - 10.0f, 0.0f, 20.0f, h));
-
     const bool paused = processor.paused.load();
-    g.setColour (paused ? withAlphaByte (theme.waveform, 128) : theme.recordLine);
-    g.fillRect (juce::Rectangle<float> (xr - 0.5f, 0.0f, 1.5f, h));
+    drawRecordLine (g, theme, xr, h, paused);
     strip.recordX = xr;
 
     const juce::int64 preview = processor.loop.previewPosition();
@@ -257,10 +244,7 @@ void QuillonEditor::paint (juce::Graphics& g)
     {
         const juce::String status = paused && muted ? "PAUSED  MUTE" : paused ? "PAUSED"
                                                                               : "MUTE";
-        g.setColour (withAlphaByte (theme.waveform, 153));
-        g.setFont (juce::Font (10.0f));
-        g.drawText (status, juce::Rectangle<float> (6.0f, 3.0f, juce::jmax (0.0f, w - 12.0f), juce::jmax (0.0f, h - 6.0f)),
-                    juce::Justification::topRight, true);
+        drawCornerStatus (g, theme, status, w, h);
     }
 }
 

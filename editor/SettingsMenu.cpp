@@ -1,6 +1,7 @@
 // The right-click settings menu, from which every setting is changed. It is built afresh from the
 // current settings on every opening, over the editor's public side.
 #include "editor/SettingsMenu.h"
+#include "editor/HistoryView.h"
 #include "editor/Manual.h"
 #include "editor/QuillonEditor.h"
 #include "editor/Themes.h"
@@ -165,6 +166,12 @@ juce::PopupMenu buildSettingsMenu (QuillonEditor& editor)
     addMuteOutput (menu, editor);
     menu.addSeparator();
     menu.addSubMenu ("Themes", themesMenu (editor));
+    // A view of this window, not a setting: nothing for the host to save.
+    juce::PopupMenu::Item history ("Recording History");
+    history.setTicked (editor.historyView->isShown())
+        .setAction (whileOpen (editor, [] (Editor& e) { e.historyView->setShown (! e.historyView->isShown()); }));
+    history.shortcutKeyDescription = juce::String::charToString (quillon::HistoryView::switchKey).toUpperCase();
+    menu.addItem (std::move (history));
     menu.addSeparator();
     menu.addItem ("About - Orvane Audio", true, false, whileOpen (editor, [] (Editor&) { quillon::openSocialPage(); }));
     return menu;

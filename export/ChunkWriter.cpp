@@ -1,13 +1,35 @@
 #include "export/ChunkWriter.h"
 
 #include <cstdint>
+#include <new>
 #include <system_error>
 
 namespace quillon
 {
 ChunkWriter::ChunkWriter (juce::OutputStream& s, size_t bytes, int slotCount)
-    : stream (s), chunkBytes (bytes), slots ((size_t) juce::jmax (1, slotCount)), readyIndex (slots.size(), SIZE_MAX)
+    : stream (s), chunkBytes (bytes)
 {
+    // The ring is had up front, as much of it as memory allows: a ring short of a few chunks only
+    // lets the fillers run less far ahead. One chunk is given back so that the fillers' own pieces
+    // still fit where memory ran out.
+    slots.resize ((size_t) juce::jmax (1, slotCount));
+    size_t had = 0;
+    for (; had < slots.size(); ++had)
+    {
+        try
+        {
+            slots[had].data.malloc (chunkBytes);
+        }
+        catch (const std::bad_alloc&)
+        {
+            break;
+        }
+    }
+    if (had == 0)
+        throw std::bad_alloc();
+    slots.resize (had < slots.size() && had > 1 ? had - 1 : had);
+    readyIndex.assign (slots.size(), SIZE_MAX);
+
     try
     {
         writer = std::thread ([this] { writeChunks(); });
@@ -31,12 +53,7 @@ char* ChunkWriter::chunkFor (size_t index)
     changed.wait (held, [&] { return failed || index < written + slots.size(); });
     if (failed)
         return nullptr;
-    auto& slot = slots[index % slots.size()];
-    held.unlock();
-    // Only this filler touches the slot until it is handed back.
-    if (slot.data == nullptr)
-        slot.data.malloc (chunkBytes); // throws std::bad_alloc
-    return slot.data.get();
+    return slots[index % slots.size()].data.get();
 }
 
 void ChunkWriter::filled (size_t index, size_t bytes)

@@ -18,8 +18,9 @@ namespace quillon
 class ChunkWriter
 {
 public:
-    // `slots` chunks of chunkBytes, each allocated when it is first needed. Without a thread to
-    // be had, the chunks are written by the fillers as they complete.
+    // A ring of up to `slots` chunks of chunkBytes, fewer when memory is short; throws
+    // std::bad_alloc when not even one can be had. Without a thread to be had, the chunks are
+    // written by the fillers as they complete.
     ChunkWriter (juce::OutputStream& stream, size_t chunkBytes, int slots);
 
     // Gives up on what is not written yet and waits for the writing thread.
@@ -30,7 +31,6 @@ public:
 
     // The buffer for chunk `index`, chunkBytes long and uninitialised; waits until the chunk a
     // ring before it is written. Nothing once the writing has failed. Any thread, once per index.
-    // Throws std::bad_alloc when memory is short.
     char* chunkFor (size_t index);
 
     // Chunk `index` is filled with `bytes`: it is written after the chunks before it.

@@ -3,6 +3,7 @@
 #include "export/ClipStamp.h"
 #include "export/ClipWriter.h"
 #include "export/SilenceTrim.h"
+#include "plugin/LoopReader.h"
 #include "plugin/QuillonProcessor.h"
 #include "wav/ClipFolder.h"
 
@@ -10,24 +11,36 @@
 
 namespace quillon
 {
-ClipInProgress::ClipInProgress (QuillonProcessor& processor, AbsoluteRange range, juce::File file)
-    : reader (processor.loop), marks (processor.timelineMarks), frames (range), trim (processor.autoTrim.load()), bitDepth (processor.recorder.bitDepth.load()), clip (std::move (file)), hidden (clip.getSiblingFile ("." + clip.getFileName() + ".part"))
+ClipInProgress::ClipInProgress (std::unique_ptr<FrameSource> from, AbsoluteRange range, bool trimmed, int bits,
+                                StampFor stamper, juce::File file)
+    : source (std::move (from)), frames (range), trim (trimmed), bitDepth (bits), stampFor (std::move (stamper)), clip (std::move (file)), hidden (clip.getSiblingFile ("." + clip.getFileName() + ".part"))
 {
 }
 
 std::unique_ptr<ClipInProgress> ClipInProgress::start (QuillonProcessor& processor, int selectionStart,
                                                        int selectionEnd, bool inBackground)
 {
-    const auto loop = snapshotOf (processor.loop);
+    // The range belongs to the loop the reader saw; a rebuild after it makes the reads fail.
+    auto reader = std::make_unique<LoopReader> (processor.loop);
+    const auto& loop = reader->snapshot();
     const auto range = loop.heldPart (loop.rangeForSelection (selectionStart, selectionEnd));
+    const auto& marks = processor.timelineMarks;
+    const LoopReader& frames = *reader;
+    auto stamper = [&marks, &frames] (juce::int64 first) { return clipStamp (marks, first, frames.writePosition(), frames.sampleRate()); };
+    return start (std::move (reader), range, processor.autoTrim.load(), processor.recorder.bitDepth.load(),
+                  std::move (stamper), inBackground);
+}
+
+std::unique_ptr<ClipInProgress> ClipInProgress::start (std::unique_ptr<FrameSource> source, AbsoluteRange range,
+                                                       bool trim, int bitDepth, StampFor stampFor, bool inBackground)
+{
     if (range.end <= range.start)
         return nullptr;
     auto file = newClipFile();
     if (file == juce::File())
         return nullptr;
 
-    std::unique_ptr<ClipInProgress> job (new ClipInProgress (processor, range, std::move (file)));
-    // The range belongs to the loop the reader saw; a rebuild in between makes the reads fail.
+    std::unique_ptr<ClipInProgress> job (new ClipInProgress (std::move (source), range, trim, bitDepth, std::move (stampFor), std::move (file)));
     if (inBackground && range.end - range.start > writtenAtOnceFrames)
     {
         try
@@ -56,12 +69,11 @@ void ClipInProgress::write()
     if (trim)
     {
         juce::AudioBuffer<float> scratch;
-        const auto sound = soundPart (reader, range, scratch);
+        const auto sound = soundPart (*source, range, scratch);
         range = sound.value_or (AbsoluteRange {});
     }
-    complete = range.end > range.start
-        && writeWavClip (hidden, reader, range, bitDepth, clipStamp (marks, range.start, reader.writePosition(), reader.sampleRate()))
-        && hidden.moveFileTo (clip);
+    complete = range.end > range.start && writeWavClip (hidden, *source, range, bitDepth, stampFor (range.start))
+               && hidden.moveFileTo (clip);
     if (! complete)
         hidden.deleteFile();
     done.store (true);

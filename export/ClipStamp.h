@@ -10,4 +10,8 @@ namespace quillon
 // was playing, else the frames since local midnight of the clock time. Where no mark is held for
 // the frame any more, the clock time is counted back from now.
 juce::StringPairArray clipStamp (const TimelineMarks& marks, juce::int64 firstFrame, juce::int64 written, double sampleRate);
+
+// The stamp of a clip whose first frame was heard at clockMs (ms since 1970, UTC), with no host
+// timeline to place it on, such as a clip of the recording history: the clock time alone.
+juce::StringPairArray clockClipStamp (juce::int64 clockMs, double sampleRate);
 } // namespace quillon

@@ -83,7 +83,7 @@ juce::int64 writePacked (juce::FileOutputStream& stream, FrameSource& source, Ab
     std::atomic<juce::int64> packedFrames { 0 };
     bool complete = false;
     {
-        ChunkWriter writer (stream, chunkBytes, chunksInHand);
+        ChunkWriter writer (stream, chunkBytes, (int) juce::jmin ((size_t) chunksInHand, chunks));
         size_t fillers = 2;
         // Fills chunks first, first + fillers, ...: chunk k holds the clip's frames from
         // k * pieceFrames on, read as one piece.

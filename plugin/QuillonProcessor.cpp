@@ -64,6 +64,7 @@ void QuillonProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
 {
     // No block is processed meanwhile, so the audio thread's own buffer can be resized here.
     previewKept.setSize (2, juce::jmax (maximumExpectedSamplesPerBlock, minPreviewKeptFrames), false, false, true);
+    streamedPreview.prepare (sampleRate, maximumExpectedSamplesPerBlock);
 
     // A NaN rate compares unequal, so it rebuilds too.
     if (! (sampleRate == loop.rate()) || loop.length() == 0)
@@ -137,6 +138,10 @@ void QuillonProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     }
     else if (previewIsCaptured)
         captured = loop.mixPreview (buffer, n);
+    // The files' preview is taken once and, like the loop's, heard once.
+    const int streamed = streamedPreview.take (n);
+    if (previewIsCaptured)
+        streamedPreview.addTo (buffer, streamed);
 
     if (! paused.load())
     {
@@ -148,6 +153,8 @@ void QuillonProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     if (mute && ! buffer.hasBeenCleared())
         buffer.clear();
 
+    if (! previewIsCaptured || mute)
+        streamedPreview.addTo (buffer, streamed);
     if (! previewIsCaptured)
         loop.mixPreview (buffer, n);
     else if (keepPreview)

@@ -4,6 +4,7 @@
 #include "plugin/CaptureLoop.h"
 #include "plugin/Settings.h"
 #include "plugin/TimelineMarks.h"
+#include "plugin/StreamedPreview.h"
 #include "recorder/DiskRecorder.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -86,6 +87,8 @@ public:
 
     // The loop's length in seconds: what setDuration last applied, the value kept and saved.
     std::atomic<double> duration { quillon::settings::duration.byDefault };
+    // The preview of the recording folder's files, mixed where the loop's preview is.
+    quillon::StreamedPreview streamedPreview;
 
 private:
     // The longest loop: 15 minutes (the longest duration offered), and never more frames than

@@ -31,8 +31,8 @@ start_signal() {
 }
 
 # Writes the framework's standalone settings for HOME $1: the JACK device with its input live, and
-# a saved state holding only the properties given as NAME=int:VALUE or NAME=double:VALUE (every
-# other setting takes its default).
+# a saved state holding only the properties given as NAME=int:VALUE, NAME=double:VALUE or
+# NAME=string:VALUE (every other setting takes its default).
 write_settings() {
     local home=$1
     shift
@@ -49,7 +49,12 @@ props = []
 for arg in sys.argv[1:]:
     name, typed = arg.split("=", 1)
     kind, value = typed.split(":", 1)
-    payload = b"\x01" + struct.pack("<i", int(value)) if kind == "int" else b"\x04" + struct.pack("<d", float(value))
+    if kind == "int":
+        payload = b"\x01" + struct.pack("<i", int(value))
+    elif kind == "double":
+        payload = b"\x04" + struct.pack("<d", float(value))
+    else:
+        payload = b"\x05" + value.encode() + b"\0"
     props.append(name.encode() + b"\0" + compressed(len(payload)) + payload)
 blob = b"Quillon\0" + compressed(len(props)) + b"".join(props) + compressed(0)
 table = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"

@@ -1,6 +1,7 @@
 // The window around the strip: its size, refresh timer, OpenGL switch and preview release.
 #include "EditorFixture.h"
 #include "support/ScopedEnvironment.h"
+#include "editor/HistoryView.h"
 
 #include <gtest/gtest.h>
 
@@ -103,9 +104,11 @@ TEST (EditorShell, ResizingStoresTheSizeAtOnceAndTheCornerResizerHasTheLimits)
     EXPECT_EQ (editor.getConstrainer()->getMaximumWidth(), 6000);
     EXPECT_EQ (editor.getConstrainer()->getMaximumHeight(), 800);
     EXPECT_TRUE (editor.isResizable());
-    // The corner resizer, the hidden news indicator and the hidden recording status are the only
-    // children.
-    ASSERT_EQ (editor.getNumChildComponents(), 3);
+    // The corner resizer, the hidden news indicator, the hidden recording status and, behind
+    // them all, the hidden recording history are the only children.
+    ASSERT_EQ (editor.getNumChildComponents(), 4);
+    EXPECT_EQ (editor.getIndexOfChildComponent (editor.historyView.get()), 0);
+    EXPECT_FALSE (editor.historyView->isVisible());
     int resizers = 0;
     for (auto* child : editor.getChildren())
         resizers += dynamic_cast<juce::ResizableCornerComponent*> (child) != nullptr ? 1 : 0;
@@ -118,7 +121,7 @@ TEST (EditorShell, ResizingStoresTheSizeAtOnceAndTheCornerResizerHasTheLimits)
     // Without a news service there is no indicator at all.
     const QuillonEditor withoutNews (processor, {});
     EXPECT_EQ (withoutNews.newsDot, nullptr);
-    EXPECT_EQ (withoutNews.getNumChildComponents(), 2);
+    EXPECT_EQ (withoutNews.getNumChildComponents(), 3);
 }
 
 TEST (EditorShell, RefreshIntervalFollowsTheStoredFrameRateHeldTo1To60)

@@ -38,7 +38,7 @@ TEST (Manual, IsWrittenWithCrLfLineBreaksAndOpenedAsAFileAddressAndRecreatedAfte
         juce::StringArray lines;
         lines.addTokens (juce::String (text), "\r\n", {});
         lines.removeEmptyStrings (false);
-        EXPECT_EQ (lines.size(), 13);
+        EXPECT_EQ (lines.size(), 17);
         EXPECT_EQ (juce::String (text).replace ("\r\n", "").containsAnyOf ("\r\n"), false);
         EXPECT_EQ (text.rfind ("<!doctype html><meta charset=\"utf-8\"><title>Quillon Manual</title>\r\n", 0), 0u);
         const std::string last = "\r\n<h2>Auto Trim</h2><p>Removes silence (below -60 dBFS) at both ends of a dragged clip.</p>";

@@ -124,6 +124,7 @@ TEST (SettingsMenu, TheTreeWithItsLabelsTicksAndEnabledStatesForTheDefaults)
         "  Lime",
         "  Mono",
         "  Light Studio",
+        "Recording History",
         "---",
         "About - Orvane Audio",
     };

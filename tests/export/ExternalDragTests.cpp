@@ -3,6 +3,7 @@
 // that accepts file drops receives the finished clip.
 #include "editor/QuillonEditor.h"
 #include "export/ClipInProgress.h"
+#include "support/MessagePump.h"
 #include "support/ProcessorHarness.h"
 #include "support/WavReading.h"
 #include "wav/ClipFolder.h"
@@ -13,34 +14,6 @@
 
 using namespace quillon;
 using namespace quillon::test;
-
-namespace
-{
-// Runs the message loop until `done` or the time is up, calling `step` every 50 ms. The framework's
-// loop cannot be restarted once stopped, so this runs once per process.
-template <typename Step, typename Condition>
-void runLoop (Step step, Condition done, int milliseconds)
-{
-    struct Driver : juce::Timer
-    {
-        Driver (Step s, Condition d, juce::uint32 e) : step (s), done (d), end (e) {}
-        void timerCallback() override
-        {
-            step();
-            if (done() || juce::Time::getMillisecondCounter() > end)
-            {
-                stopTimer();
-                juce::MessageManager::getInstance()->stopDispatchLoop();
-            }
-        }
-        Step step;
-        Condition done;
-        juce::uint32 end;
-    } driver (step, done, juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds);
-    driver.startTimer (50);
-    juce::MessageManager::getInstance()->runDispatchLoop();
-}
-} // namespace
 
 TEST (ExternalDrag, TheSelectionDraggedOutOfTheEditorArrivesInAnotherProgramAsAFinishedWavFile)
 {
@@ -72,7 +45,7 @@ TEST (ExternalDrag, TheSelectionDraggedOutOfTheEditorArrivesInAnotherProgramAsAF
     // Once the target is shown: select from pixel 50 to pixel 200 of the strip, press inside the
     // selection, move past the threshold, travel to the target and release there.
     bool pointerStarted = false;
-    runLoop (
+    runLoopUntil (
         [&] {
             if (ready.exists() && ! pointerStarted)
                 pointerStarted = pointer.start (juce::StringArray {

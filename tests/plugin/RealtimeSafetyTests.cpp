@@ -74,3 +74,33 @@ TEST (RealtimeSafety, ProcessBlockNeverAllocatesLocksOrWaits)
     }
     EXPECT_GT (h.written(), 30000);
 }
+
+TEST (RealtimeSafety, TheFilesPreviewIsMixedWithoutAllocatingLockingOrWaiting)
+{
+    quillon::test::ProcessorHarness h (1000.0, 30.0);
+    auto& preview = h->streamedPreview;
+    juce::MidiBuffer midi;
+    for (const bool captured : { false, true })
+        for (const bool muted : { false, true })
+        {
+            h->capturePlayback = captured;
+            h->muteOutput = muted;
+            preview.begin (h->getCallbackLock());
+            for (int n : { 1, 256, 4096, 9000 })
+            {
+                auto block = quillon::test::signatureBlock (0, n);
+                // Fed, then run dry, then played out.
+                for (int repeat = 0; repeat < 6; ++repeat)
+                {
+                    if (repeat < 3)
+                        preview.push (block.getReadPointer (0), block.getReadPointer (1), n);
+                    if (repeat == 4 && n == 9000)
+                        preview.finishPushing();
+                    const RealtimeScope scope;
+                    h->processBlock (block, midi);
+                }
+            }
+            EXPECT_FALSE (preview.isPlaying());
+            preview.end (h->getCallbackLock());
+        }
+}

@@ -9,7 +9,7 @@
 
 namespace
 {
-constexpr double rate = 48000.0;
+constexpr double hostRate = 48000.0;
 constexpr int blockFrames = 480; // 10 ms
 
 // What a host does in one stretch of blocks: the timeline position of the stretch's first frame
@@ -52,7 +52,7 @@ TEST (TimelineMarks, GiveEveryCapturedFrameItsClockTimeAndTimelinePosition)
         {
             const auto timeline = s.timelineStart < 0 ? -1 : s.timelineStart + b * blockFrames;
             // The block arrives once its frames have been heard.
-            marks.note (frame, blockFrames, rate, (juce::int64) (clock + 10.0), timeline);
+            marks.note (frame, blockFrames, hostRate, (juce::int64) (clock + 10.0), timeline);
             expected.push_back ({ frame, (juce::int64) clock, timeline });
             expected.push_back ({ frame + 123, (juce::int64) clock + 2, timeline < 0 ? -1 : timeline + 123 });
             clock += s.msPerBlock;
@@ -61,7 +61,7 @@ TEST (TimelineMarks, GiveEveryCapturedFrameItsClockTimeAndTimelinePosition)
 
     for (const auto& e : expected)
     {
-        const auto moment = marks.momentOf (e.frame, rate);
+        const auto moment = marks.momentOf (e.frame, hostRate);
         ASSERT_TRUE (moment.has_value()) << e.frame;
         // Within the tolerance of the clock, exact on the timeline.
         EXPECT_NEAR ((double) moment->clockMs, (double) e.clockMs, (double) quillon::TimelineMarks::clockToleranceMs + 1.0)
@@ -69,19 +69,19 @@ TEST (TimelineMarks, GiveEveryCapturedFrameItsClockTimeAndTimelinePosition)
         EXPECT_EQ (moment->timelineSample.value_or (-1), e.timeline) << "frame " << e.frame;
     }
     // Where the clock kept time, it is exact to the millisecond.
-    EXPECT_EQ (marks.momentOf (50 * blockFrames, rate)->clockMs, (juce::int64) 1.7e12 + 500);
-    EXPECT_FALSE (marks.momentOf (-1, rate).has_value()) << "before the first frame";
+    EXPECT_EQ (marks.momentOf (50 * blockFrames, hostRate)->clockMs, (juce::int64) 1.7e12 + 500);
+    EXPECT_FALSE (marks.momentOf (-1, hostRate).has_value()) << "before the first frame";
 }
 
 TEST (TimelineMarks, ARebuiltLoopCountsAfreshAndMarksBeyondTheCapacityAreForgotten)
 {
     quillon::TimelineMarks marks;
     for (int b = 0; b < 10; ++b)
-        marks.note (b * blockFrames, blockFrames, rate, 1000 + (b + 1) * 10, 5000 + b * blockFrames);
+        marks.note (b * blockFrames, blockFrames, hostRate, 1000 + (b + 1) * 10, 5000 + b * blockFrames);
 
     // The loop is rebuilt: frames count from 0 again, the transport stopped.
-    marks.note (0, blockFrames, rate, 90010, -1);
-    auto moment = marks.momentOf (100, rate);
+    marks.note (0, blockFrames, hostRate, 90010, -1);
+    auto moment = marks.momentOf (100, hostRate);
     ASSERT_TRUE (moment.has_value());
     EXPECT_EQ (moment->clockMs, 90000 + 2);
     EXPECT_FALSE (moment->timelineSample.has_value());
@@ -89,9 +89,9 @@ TEST (TimelineMarks, ARebuiltLoopCountsAfreshAndMarksBeyondTheCapacityAreForgott
     // A host that jumps at every block fills the marks: the oldest go.
     const int blocks = quillon::TimelineMarks::capacity + 10;
     for (int b = 1; b < blocks; ++b)
-        marks.note (b * blockFrames, blockFrames, rate, 90010 + b * 10, (juce::int64) b * 1000000);
-    EXPECT_FALSE (marks.momentOf (5 * blockFrames, rate).has_value());
-    moment = marks.momentOf ((blocks - 1) * blockFrames + 1, rate);
+        marks.note (b * blockFrames, blockFrames, hostRate, 90010 + b * 10, (juce::int64) b * 1000000);
+    EXPECT_FALSE (marks.momentOf (5 * blockFrames, hostRate).has_value());
+    moment = marks.momentOf ((blocks - 1) * blockFrames + 1, hostRate);
     ASSERT_TRUE (moment.has_value());
     EXPECT_EQ (moment->timelineSample.value_or (-1), (juce::int64) (blocks - 1) * 1000000 + 1);
 }
