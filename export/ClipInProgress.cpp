@@ -73,7 +73,7 @@ void ClipInProgress::write()
         range = sound.value_or (AbsoluteRange {});
     }
     complete = range.end > range.start && writeWavClip (hidden, *source, range, bitDepth, stampFor (range.start))
-               && hidden.moveFileTo (clip);
+        && hidden.moveFileTo (clip);
     if (! complete)
         hidden.deleteFile();
     done.store (true);

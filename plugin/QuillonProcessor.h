@@ -3,8 +3,8 @@
 #include "history/RecordingHistory.h"
 #include "plugin/CaptureLoop.h"
 #include "plugin/Settings.h"
-#include "plugin/TimelineMarks.h"
 #include "plugin/StreamedPreview.h"
+#include "plugin/TimelineMarks.h"
 #include "recorder/DiskRecorder.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -1,7 +1,7 @@
 // The window around the strip: its size, refresh timer, OpenGL switch and preview release.
 #include "EditorFixture.h"
-#include "support/ScopedEnvironment.h"
 #include "editor/HistoryView.h"
+#include "support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
