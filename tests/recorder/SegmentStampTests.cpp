@@ -4,6 +4,7 @@
 #include "support/ScopedEnvironment.h"
 #include "support/StampReading.h"
 
+#include <memory>
 #include <thread>
 
 using namespace quillon;
@@ -118,7 +119,10 @@ TEST_P (RunBreaks, StartANewRunOrContinueIt)
     if (cause.newRun)
     {
         EXPECT_NE (second.stamp.runId, first.stamp.runId);
-        const auto secondRate = juce::WavAudioFormat().createReaderFor (second.file.createInputStream().release(), true)->sampleRate;
+        const std::unique_ptr<juce::AudioFormatReader> reader (
+            juce::WavAudioFormat().createReaderFor (second.file.createInputStream().release(), true));
+        ASSERT_NE (reader, nullptr);
+        const auto secondRate = reader->sampleRate;
         const auto start = msOf (second.stamp, secondRate);
         EXPECT_EQ (second.stamp.timeReference, quillon::framesSinceLocalMidnight (juce::Time (start), secondRate));
     }
