@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using namespace quillon;
 using namespace quillon::test;
 
@@ -29,11 +31,19 @@ TEST (SegmentLocksWindows, AMenderIsRefusedTheOpenSegmentAndMendsItOnceItIsClose
     }
     EXPECT_EQ (quillon::mendSegmentHeader (file), quillon::HeaderMend::consistent);
 
-    // What a killed writer leaves: a header that states no audio.
+    // What a killed writer leaves: a header that states no audio (the "data" chunk's size, found
+    // past the chunks before it).
     juce::MemoryBlock bytes;
     ASSERT_TRUE (file.loadFileAsData (bytes));
     auto* raw = static_cast<juce::uint8*> (bytes.getData());
-    std::fill (raw + 100, raw + 104, (juce::uint8) 0);
+    size_t chunk = 12;
+    while (chunk + 8 <= bytes.getSize() && std::memcmp (raw + chunk, "data", 4) != 0)
+    {
+        const auto size = juce::ByteOrder::littleEndianInt (raw + chunk + 4);
+        chunk += 8 + size + (size & 1); // chunks are padded to an even size
+    }
+    ASSERT_LE (chunk + 8, bytes.getSize());
+    std::fill (raw + chunk + 4, raw + chunk + 8, (juce::uint8) 0);
     ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
     EXPECT_EQ (quillon::mendSegmentHeader (file), quillon::HeaderMend::mended);
     const auto mended = readWithJuce (file);
