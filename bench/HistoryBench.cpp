@@ -16,21 +16,39 @@
 // pieces: "vsRead" is the ratio. Meanwhile this thread plays the message thread: it asks for a
 // snapshot and queries the whole timeline's 1600 columns every millisecond; "messageWorstMs" is
 // the longest such call (one frame at 60 fps is 16.7 ms).
+//
+// HistoryDragClip: dragging 10 minutes out of the history at each of the recorder's bit depths,
+// the way the history view does it (ClipInProgress over HistoryFrames of the run the folder scan
+// found, trim off, the clip complete on disk), against copying the same bytes: reading the data
+// the selection covers from the segment files with read(2) in 1 MiB pieces and writing each
+// piece with write(2) to a new file in the clip folder. The folder is written once per process
+// by the real DiskRecorder: 11 minutes of signature audio in 30-second segments of one run; the
+// selection starts 15 s into it, so both its ends lie inside a file. The two alternate, the order
+// flipping each iteration, with the page cache warm for both; "vsCopy" is the median of the
+// per-iteration ratios, "vsCopyMin" and "vsCopyMax" their spread.
 #include "editor/QuillonEditor.h"
+#include "export/ClipInProgress.h"
+#include "export/ClipStamp.h"
+#include "export/HistoryFrames.h"
 #include "history/FolderScan.h"
 #include "history/OverviewQuery.h"
 #include "history/PeakBuilder.h"
 #include "history/PeakCache.h"
 #include "history/RecordingHistory.h"
 #include "history/SegmentPeaks.h"
+#include "recorder/DiskRecorder.h"
 #include "support/ScratchFolders.h"
+#include "support/SegmentReading.h"
+#include "wav/ClipFolder.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <fcntl.h>
 #include <map>
+#include <optional>
 #include <unistd.h>
 
 namespace
@@ -258,4 +276,156 @@ void HistoryBuildUncached (benchmark::State& state)
     state.counters["messageWorstMs"] = 1000.0 * worst;
 }
 BENCHMARK (HistoryBuildUncached)->Unit (benchmark::kMillisecond)->Iterations (5);
+
+constexpr juce::int64 dragFrames = (juce::int64) (600 * rate);
+constexpr juce::int64 dragFirst = (juce::int64) (15 * rate);
+constexpr juce::int64 recordedFrames = (juce::int64) (660 * rate);
+
+// The one run the recorder wrote at `bits`, as the history's folder scan finds it.
+const quillon::HistoryRun* recordedRun (int bits)
+{
+    static std::map<int, std::optional<quillon::HistoryRun>> made;
+    if (auto found = made.find (bits); found != made.end())
+        return found->second ? &*found->second : nullptr;
+    auto& run = made[bits];
+    const auto folder = quillon::test::makeScratchFolder ("history-drag-" + juce::String (bits));
+    {
+        quillon::DiskRecorder recorder;
+        recorder.bitDepth = bits;
+        recorder.keepMinutes = 60.0;
+        recorder.setSampleRate (rate);
+        recorder.setFolder (folder);
+        if (! quillon::test::pushAndDrain (recorder, 0, recordedFrames, 4096))
+            return nullptr;
+    } // the last segment is finished
+    std::vector<quillon::PlacedSegment> placed;
+    for (const auto& listed : quillon::listSegmentFiles (folder))
+        if (auto p = quillon::placeSegment (listed))
+            placed.push_back (std::move (*p));
+    auto runs = quillon::joinIntoRuns (std::move (placed));
+    if (runs.size() == 1 && runs[0].frames == recordedFrames)
+        run = std::move (runs[0]);
+    return run ? &*run : nullptr;
+}
+
+// The history view's drag: the clip of the run's frames [first, first + frames), complete.
+juce::File dragClip (const quillon::HistoryRun& run, juce::int64 first, juce::int64 frames, int bits)
+{
+    auto stampFor = [run] (juce::int64 frame) {
+        return quillon::clockClipStamp ((juce::int64) std::llround (run.clockMsAt (frame)), run.sampleRate);
+    };
+    auto clip = quillon::ClipInProgress::start (std::make_unique<quillon::HistoryFrames> (run), { first, first + frames },
+                                                false, bits, std::move (stampFor), true);
+    return clip != nullptr && clip->finish() ? clip->file() : juce::File();
+}
+
+// The bytes of the run's frames [first, first + frames) read from its files and written to `to`.
+// The number of bytes copied, or -1.
+juce::int64 copyData (const quillon::HistoryRun& run, juce::int64 first, juce::int64 frames, const juce::File& target)
+{
+    static std::vector<char> buffer (1 << 20);
+    const int out = ::open (target.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0)
+        return -1;
+    juce::int64 copied = 0;
+    bool ok = true;
+    for (const auto& segment : run.segments)
+    {
+        const auto from = juce::jmax (first, segment.firstFrame);
+        const auto until = juce::jmin (first + frames, segment.firstFrame + segment.frames);
+        if (from >= until)
+            continue;
+        const int frameBytes = 2 * segment.bitsPerSample / 8;
+        const int in = ::open (segment.file.getFullPathName().toRawUTF8(), O_RDONLY);
+        ok = ok && in >= 0 && ::lseek (in, segment.dataOffset + (from - segment.firstFrame) * frameBytes, SEEK_SET) >= 0;
+        for (auto left = (until - from) * frameBytes; ok && left > 0;)
+        {
+            const auto got = ::read (in, buffer.data(), (size_t) juce::jmin (left, (juce::int64) buffer.size()));
+            ok = got > 0 && ::write (out, buffer.data(), (size_t) got) == got;
+            left -= got;
+            copied += got;
+        }
+        if (in >= 0)
+            ::close (in);
+    }
+    return ::close (out) == 0 && ok ? copied : -1;
+}
+
+double median (std::vector<double> v)
+{
+    std::sort (v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+void HistoryDragClip (benchmark::State& state)
+{
+    const int bits = (int) state.range (0);
+    const auto* run = recordedRun (bits);
+    if (run == nullptr)
+    {
+        state.SkipWithError ("the recorder did not write one run of 11 minutes");
+        return;
+    }
+    const auto copyFile = quillon::clipFolder().getChildFile ("history-copy.bin");
+    copyFile.getParentDirectory().createDirectory();
+    // Into the page cache, and the size a complete clip has.
+    const auto dataBytes = copyData (*run, dragFirst, dragFrames, copyFile);
+    const auto first = dragClip (*run, dragFirst, dragFrames, bits);
+    const auto clipBytes = first.getSize();
+    first.deleteFile();
+    copyFile.deleteFile();
+    if (dataBytes != dragFrames * 2 * bits / 8 || clipBytes < dataBytes)
+    {
+        state.SkipWithError ("the drag or the copy did not complete");
+        return;
+    }
+
+    std::vector<double> drags, copies, ratios;
+    for (auto _ : state)
+    {
+        double d = 0.0, c = 0.0;
+        for (int turn = 0; turn < 2; ++turn)
+        {
+            const bool dragTurn = (turn == 0) == (drags.size() % 2 == 0);
+            const auto start = Clock::now();
+            juce::File made;
+            bool complete = false;
+            if (dragTurn)
+            {
+                made = dragClip (*run, dragFirst, dragFrames, bits);
+                d = secondsSince (start);
+                complete = made.getSize() == clipBytes;
+            }
+            else
+            {
+                complete = copyData (*run, dragFirst, dragFrames, copyFile) == dataBytes;
+                c = secondsSince (start);
+                made = copyFile;
+            }
+            state.PauseTiming();
+            if (! complete)
+                state.SkipWithError (dragTurn ? "the drag wrote no complete clip" : "the copy failed");
+            made.deleteFile();
+            state.ResumeTiming();
+        }
+        state.SetIterationTime (d);
+        drags.push_back (d);
+        copies.push_back (c);
+        ratios.push_back (c > 0.0 ? d / c : 0.0);
+    }
+    state.counters["vsCopy"] = median (ratios);
+    state.counters["vsCopyMin"] = *std::min_element (ratios.begin(), ratios.end());
+    state.counters["vsCopyMax"] = *std::max_element (ratios.begin(), ratios.end());
+    state.counters["dragMs"] = 1000.0 * median (drags);
+    state.counters["copyMs"] = 1000.0 * median (copies);
+    state.counters["clipMB"] = (double) clipBytes / 1.0e6;
+}
+BENCHMARK (HistoryDragClip)
+    ->ArgName ("bits")
+    ->Arg (16)
+    ->Arg (24)
+    ->Arg (32)
+    ->UseManualTime()
+    ->Unit (benchmark::kMillisecond)
+    ->Iterations (9);
 } // namespace

@@ -9,6 +9,7 @@ struct RunReader::OpenFile
 {
     int segment = -1;
     std::unique_ptr<juce::FileInputStream> stream;
+    std::vector<char> bytes; // kept between reads: a reader reads the same sizes again and again
 };
 
 namespace
@@ -82,7 +83,8 @@ bool RunReader::readFromSegment (int s, juce::int64 frameInSegment, int numFrame
         || ! open->stream->setPosition (startByte))
         return false;
 
-    std::vector<char> bytes ((size_t) juce::jmin (numFrames, framesPerRead) * (size_t) frameBytes);
+    auto& bytes = open->bytes;
+    bytes.resize (juce::jmax (bytes.size(), (size_t) juce::jmin (numFrames, framesPerRead) * (size_t) frameBytes));
     std::vector<float*> channelsOut ((size_t) dest.getNumChannels());
     for (int done = 0; done < numFrames;)
     {

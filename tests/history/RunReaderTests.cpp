@@ -93,7 +93,8 @@ TEST (RunReader, FailsCleanlyWhenTheRangeLeavesTheRunOrAFileVanishesOrShrinks)
 TEST (SampleDecoding, IntegersComeBackFromTheWritersRoundingUnchanged)
 {
     // Every 16-bit value and the 24-bit values around each power of two and full scale, decoded
-    // and packed again by the rule the recorder and the clip writer use.
+    // and packed again by the rule the recorder and the clip writer use; the right channel holds
+    // them in reverse, so channels mixed up in decoding show.
     for (const int bits : { 16, 24 })
     {
         std::vector<juce::int32> values;
@@ -110,7 +111,8 @@ TEST (SampleDecoding, IntegersComeBackFromTheWritersRoundingUnchanged)
         for (size_t i = 0; i < values.size(); ++i)
             for (int c = 0; c < 2; ++c)
                 for (int b = 0; b < bytes; ++b)
-                    packed[(i * 2 + (size_t) c) * (size_t) bytes + (size_t) b] = (char) (values[i] >> (8 * b));
+                    packed[(i * 2 + (size_t) c) * (size_t) bytes + (size_t) b] =
+                        (char) (values[c == 0 ? i : values.size() - 1 - i] >> (8 * b));
 
         const int n = (int) values.size();
         std::vector<float> left ((size_t) n), right ((size_t) n);
