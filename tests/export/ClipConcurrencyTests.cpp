@@ -15,8 +15,11 @@ TEST_F (ExportFixture, ClipsTakenWhileTheAudioRunsHoldUnbrokenAudio)
 {
     h->autoTrim = false;
     h->recorder.bitDepth = 32;
-    // 512 frames every 0.1 ms or so: far faster than real time, far slower than an export reads.
-    AudioThread audio (*h, 512, std::chrono::microseconds (100));
+    // 512 frames every 2 ms or so: five times real time, and still far slower than an export
+    // reads under a sanitizer on a busy machine, where the line moves by a few thousand frames
+    // while a clip is read, well short of a piece; an export that the line does overtake fails
+    // by design, so a faster line would make the test depend on the machine's speed.
+    AudioThread audio (*h, 512, std::chrono::milliseconds (2));
     audio.waitForBlocks (loopFrames / 512 + 1); // the whole loop holds this thread's audio
 
     for (int i = 0; i < 6; ++i)
@@ -25,7 +28,7 @@ TEST_F (ExportFixture, ClipsTakenWhileTheAudioRunsHoldUnbrokenAudio)
         while (h.written() % loopFrames > loopFrames / 2)
             std::this_thread::yield();
         const auto before = h.written();
-        const int selectionStart = (int) (before % loopFrames) + 4096;
+        const int selectionStart = (int) (before % loopFrames) + 512;
         dragged.clear();
 
         exportSelection (selectionStart, loopFrames);
