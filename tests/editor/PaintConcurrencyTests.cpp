@@ -19,9 +19,10 @@ TEST (PaintConcurrency, PaintingWhileTheHostRebuildsTheLoopReadsOnlyLiveStorage)
     RebuildingHost host (p);
 
     juce::Image image (juce::Image::ARGB, 800, 120, true, juce::SoftwareImageType());
+    // Paints go on until the host has rebuilt the loop several times under them, however fast
+    // either side runs.
     int paints = 0;
-    const auto until = juce::Time::getMillisecondCounter() + 600;
-    while (juce::Time::getMillisecondCounter() < until)
+    while (paints < 48 || host.rebuildsSoFar() < 6)
     {
         p.visualMode = paints % 2;
         p.viewSeconds = paints % 3 == 0 ? 0.05 : 0.0;
@@ -35,8 +36,5 @@ TEST (PaintConcurrency, PaintingWhileTheHostRebuildsTheLoopReadsOnlyLiveStorage)
         EXPECT_LE (editor.currentMapping().span, 192000.0);
         ++paints;
     }
-    const int rebuilds = host.finish();
-
-    EXPECT_GT (paints, 5);
-    EXPECT_GT (rebuilds, 5);
+    host.finish();
 }

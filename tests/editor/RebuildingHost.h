@@ -4,6 +4,8 @@
 #include "support/TestSignals.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace quillon::test
@@ -19,10 +21,35 @@ struct RebuildingHost
     // Stops the host and returns how many times it rebuilt the loop.
     int finish()
     {
-        stop = true;
+        {
+            const std::lock_guard<std::mutex> held (lock);
+            stop = true;
+        }
+        changed.notify_all();
         if (thread.joinable())
             thread.join();
         return rebuilds.load();
+    }
+
+    // How many times it has rebuilt the loop so far.
+    int rebuildsSoFar() const { return rebuilds.load(); }
+
+    // Waits until the host rests between two rebuilds, after a rebuild's blocks, and keeps it
+    // there until resume(): meanwhile the loop stays as it is.
+    void park()
+    {
+        std::unique_lock<std::mutex> held (lock);
+        parkWanted = true;
+        changed.wait (held, [this] { return parked || stop; });
+    }
+
+    void resume()
+    {
+        {
+            const std::lock_guard<std::mutex> held (lock);
+            parkWanted = false;
+        }
+        changed.notify_all();
     }
 
     void run()
@@ -41,12 +68,24 @@ struct RebuildingHost
                 processor.processBlock (block, midi);
             }
             rebuilds.fetch_add (1);
+
+            std::unique_lock<std::mutex> held (lock);
+            if (parkWanted && ! stop)
+            {
+                parked = true;
+                changed.notify_all();
+                changed.wait (held, [this] { return ! parkWanted || stop; });
+                parked = false;
+            }
         }
     }
 
     QuillonProcessor& processor;
     std::atomic<bool> stop { false };
     std::atomic<int> rebuilds { 0 };
+    std::mutex lock;
+    std::condition_variable changed;
+    bool parkWanted = false, parked = false; // under lock
     std::thread thread;
 };
 } // namespace quillon::test
