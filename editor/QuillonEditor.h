@@ -160,9 +160,12 @@ private:
     // One lane's filled and outlined wave over the given columns of the first `count`.
     void drawLane (juce::Graphics& g, const std::vector<float>& tops, const std::vector<float>& bottoms,
                    float laneTop, float laneHeight, int count, juce::Range<int> columns);
-    // The sheen over one lane's wave, clipped to the band.
+    // The sheen over one lane's wave, clipped to the band, filling the wave's path (a scaled display).
     void drawShimmer (juce::Graphics& g, const std::vector<float>& tops, const std::vector<float>& bottoms,
                       float laneTop, float laneHeight, int count, const ShimmerBand& band);
+    // The same sheen laid over the kept picture's `area` (the band) in strip.shown, through the
+    // lanes' coverage.
+    void layShimmer (const ShimmerBand& band, juce::Rectangle<int> area, float laneHeight, bool stereo);
     float laneGain() const; // the display gain as a factor; 0 draws flat lines
     // The parts of the window that changed since the last paint (a timer tick's repaint).
     void repaintChanges();

@@ -2,11 +2,13 @@
 // storage on every frame, and the mapping between loop indices and pixel columns.
 #include "editor/ColumnScan.h"
 #include "editor/QuillonEditor.h"
+#include "editor/SheenBlend.h"
 #include "editor/Shimmer.h"
 #include "editor/StripMarks.h"
 #include "editor/Themes.h"
 
 #include <cmath>
+#include <optional>
 
 namespace quillon
 {
@@ -122,6 +124,11 @@ QuillonEditor::StripFrame QuillonEditor::refreshStrip (bool takeNewAudio)
     {
         strip.image = width > 0 && height > 0 ? juce::Image (juce::Image::RGB, width, height, false, juce::SoftwareImageType())
                                               : juce::Image();
+        const bool sized = width > 0 && height > 0;
+        for (auto& lane : strip.laneFill)
+            lane = sized ? juce::Image (juce::Image::SingleChannel, width, height, true, juce::SoftwareImageType()) : juce::Image();
+        strip.shown = sized ? juce::Image (juce::Image::RGB, width, height, false, juce::SoftwareImageType()) : juce::Image();
+        strip.sheenRow = sized ? juce::Image (juce::Image::ARGB, width, 1, true, juce::SoftwareImageType()) : juce::Image();
         frame.changed = { 0, width };
     }
     if (! frame.changed.isEmpty() && strip.image.isValid())
@@ -131,6 +138,65 @@ QuillonEditor::StripFrame QuillonEditor::refreshStrip (bool takeNewAudio)
     return frame;
 }
 
+namespace
+{
+struct LanePaths
+{
+    juce::Path fill, topOutline, bottomOutline;
+};
+
+// The closed wave of columns [first, end) and its upper and lower outlines, through the column
+// centres; each column's values clipped to the lane (a NaN from NaN audio lands on the edge).
+LanePaths lanePaths (const std::vector<float>& tops, const std::vector<float>& bottoms, float laneTop,
+                     float laneHeight, float gain, int first, int end, bool outlines)
+{
+    const float centre = laneTop + laneHeight * 0.5f;
+    const float scale = laneHeight * 0.44f * gain;
+    const float laneBottom = laneTop + laneHeight;
+    const auto upper = [&] (int i) { const float y = centre - scale * tops[(size_t) i]; return y > laneTop ? y : laneTop; };
+    const auto lower = [&] (int i) { const float y = centre - scale * bottoms[(size_t) i]; return y < laneBottom ? y : laneBottom; };
+
+    const int count = end - first;
+    LanePaths paths;
+    paths.fill.preallocateSpace (count * 6 + 8);
+    paths.fill.startNewSubPath ((float) first + 0.5f, upper (first));
+    if (outlines)
+    {
+        paths.topOutline.preallocateSpace (count * 3 + 4);
+        paths.bottomOutline.preallocateSpace (count * 3 + 4);
+        paths.topOutline.startNewSubPath ((float) first + 0.5f, upper (first));
+        paths.bottomOutline.startNewSubPath ((float) first + 0.5f, lower (first));
+    }
+    for (int i = first + 1; i < end; ++i)
+    {
+        const float x = (float) i + 0.5f;
+        paths.fill.lineTo (x, upper (i));
+        if (outlines)
+        {
+            paths.topOutline.lineTo (x, upper (i));
+            paths.bottomOutline.lineTo (x, lower (i));
+        }
+    }
+    for (int i = end - 1; i >= first; --i)
+        paths.fill.lineTo ((float) i + 0.5f, lower (i));
+    paths.fill.closeSubPath();
+    return paths;
+}
+
+// The paths of one lane over the given columns of the first `count`; nothing where no wave is drawn.
+std::optional<LanePaths> lanePathsOver (const std::vector<float>& tops, const std::vector<float>& bottoms, float laneTop,
+                                        float laneHeight, float gain, int count, juce::Range<int> columns, bool outlines)
+{
+    if (count < 2)
+        return std::nullopt;
+    const int first = juce::jmax (0, columns.getStart());
+    const int end = juce::jmin (count, columns.getEnd());
+    if (end - first < 1)
+        return std::nullopt;
+    return lanePaths (tops, bottoms, laneTop, laneHeight, gain, first, end, outlines);
+}
+} // namespace
+
 void QuillonEditor::redrawColumns (const ViewMapping& map, int filled, juce::Range<int> columns)
 {
     // The rasteriser gathers the edges beyond its clip into the clip's outer pixel columns, which
@@ -138,23 +204,48 @@ void QuillonEditor::redrawColumns (const ViewMapping& map, int filled, juce::Ran
     // pixels are put back.
     const int height = strip.image.getHeight();
     const auto spares = juce::Range<int> (columns.getStart() - 1, columns.getEnd() + 1).getIntersectionWith ({ 0, strip.image.getWidth() });
-    juce::Colour kept[2][QuillonEditor::maxHeight];
+    const juce::Rectangle<int> area (spares.getStart(), 0, spares.getLength(), height);
     const int spareColumns[2] = { spares.getStart(), spares.getEnd() - 1 };
-    for (int side = 0; side < 2; ++side)
-        if (! columns.contains (spareColumns[side]))
-            for (int y = 0; y < height; ++y)
-                kept[side][y] = strip.image.getPixelAt (spareColumns[side], y);
+    const auto eachSpare = [&] (auto&& visit) {
+        for (int side = 0; side < 2; ++side)
+            if (! columns.contains (spareColumns[side]))
+                for (int y = 0; y < height; ++y)
+                    visit (side, spareColumns[side], y);
+    };
 
+    juce::Colour kept[2][QuillonEditor::maxHeight];
+    eachSpare ([&] (int side, int x, int y) { kept[side][y] = strip.image.getPixelAt (x, y); });
     {
         juce::Graphics cached (strip.image);
-        cached.reduceClipRegion (spares.getStart(), 0, spares.getLength(), height);
+        cached.reduceClipRegion (area);
         drawStripBase (cached, map, filled, columns);
     }
+    eachSpare ([&] (int side, int x, int y) { strip.image.setPixelAt (x, y, kept[side][y]); });
 
-    for (int side = 0; side < 2; ++side)
-        if (! columns.contains (spareColumns[side]))
-            for (int y = 0; y < height; ++y)
-                strip.image.setPixelAt (spareColumns[side], y, kept[side][y]);
+    // The lanes' coverage (the sheen is laid through it) over the same columns, its spare columns
+    // put back alike.
+    const bool stereo = processor.visualMode.load() == 0;
+    const float laneHeight = stereo ? (float) getHeight() * 0.5f : (float) getHeight();
+    const juce::Range<int> pathColumns (columns.getStart() - pathMargin, columns.getEnd() + pathMargin);
+    for (int lane = 0; lane < (stereo ? 2 : 1); ++lane)
+    {
+        juce::Image& coverage = strip.laneFill[lane];
+        juce::Image::BitmapData bytes (coverage, juce::Image::BitmapData::readWrite);
+        juce::uint8 keptCoverage[2][QuillonEditor::maxHeight];
+        eachSpare ([&] (int side, int x, int y) { keptCoverage[side][y] = *bytes.getPixelPointer (x, y); });
+        coverage.clear (area);
+        {
+            juce::Graphics g (coverage);
+            g.reduceClipRegion (area);
+            if (const auto paths = lanePathsOver (lane == 0 ? columnTop : columnTop2, lane == 0 ? columnBottom : columnBottom2,
+                                                  laneHeight * (float) lane, laneHeight, laneGain(), filled, pathColumns, false))
+            {
+                g.setColour (juce::Colours::white);
+                g.fillPath (paths->fill);
+            }
+        }
+        eachSpare ([&] (int side, int x, int y) { *bytes.getPixelPointer (x, y) = keptCoverage[side][y]; });
+    }
 }
 
 void QuillonEditor::drawStripBase (juce::Graphics& g, const ViewMapping& map, int filled, juce::Range<int> columns)
@@ -202,22 +293,40 @@ void QuillonEditor::paint (juce::Graphics& g)
     const bool stereo = processor.visualMode.load() == 0;
     const float laneHeight = stereo ? h * 0.5f : h;
 
-    // The picture holds device pixels of an unscaled display; a scaled one is drawn afresh.
-    if (strip.image.isValid() && g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f)
-        g.drawImageAt (strip.image, 0, 0);
-    else
-        drawStripBase (g, map, frame.filled, { 0, getWidth() });
-
     const auto band = shimmerAt (juce::Time::getMillisecondCounterHiRes(), getWidth());
     strip.band = {};
     if (band.visible)
+        strip.band = juce::Rectangle<int>::leftTopRightBottom (juce::roundToInt (band.centre - band.halfWidth), 0,
+                                                               juce::roundToInt (band.centre + band.halfWidth), getHeight());
+
+    // The picture holds device pixels of an unscaled display; a scaled one is drawn afresh.
+    if (strip.image.isValid() && g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f)
     {
-        const auto from = (float) (band.centre - band.halfWidth);
-        const auto to = (float) (band.centre + band.halfWidth);
-        strip.band = juce::Rectangle<int>::leftTopRightBottom (juce::roundToInt (from), 0, juce::roundToInt (to), getHeight());
-        drawShimmer (g, columnTop, columnBottom, 0.0f, laneHeight, frame.filled, band);
-        if (stereo)
-            drawShimmer (g, columnTop2, columnBottom2, laneHeight, laneHeight, frame.filled, band);
+        const auto sheenArea = strip.band.getIntersection (strip.image.getBounds());
+        if (sheenArea.isEmpty())
+            g.drawImageAt (strip.image, 0, 0);
+        else
+        {
+            {
+                const juce::Graphics::ScopedSaveState state (g);
+                g.excludeClipRegion (sheenArea);
+                g.drawImageAt (strip.image, 0, 0);
+            }
+            layShimmer (band, sheenArea, laneHeight, stereo);
+            const juce::Graphics::ScopedSaveState state (g);
+            g.reduceClipRegion (sheenArea);
+            g.drawImageAt (strip.shown, 0, 0);
+        }
+    }
+    else
+    {
+        drawStripBase (g, map, frame.filled, { 0, getWidth() });
+        if (band.visible)
+        {
+            drawShimmer (g, columnTop, columnBottom, 0.0f, laneHeight, frame.filled, band);
+            if (stereo)
+                drawShimmer (g, columnTop2, columnBottom2, laneHeight, laneHeight, frame.filled, band);
+        }
     }
 
     const float xr = map.sampleToX ((double) frame.recordIndex);
@@ -248,52 +357,6 @@ void QuillonEditor::paint (juce::Graphics& g)
     }
 }
 
-namespace
-{
-struct LanePaths
-{
-    juce::Path fill, topOutline, bottomOutline;
-};
-
-// The closed wave of columns [first, end) and its upper and lower outlines, through the column
-// centres; each column's values clipped to the lane (a NaN from NaN audio lands on the edge).
-LanePaths lanePaths (const std::vector<float>& tops, const std::vector<float>& bottoms, float laneTop,
-                     float laneHeight, float gain, int first, int end, bool outlines)
-{
-    const float centre = laneTop + laneHeight * 0.5f;
-    const float scale = laneHeight * 0.44f * gain;
-    const float laneBottom = laneTop + laneHeight;
-    const auto upper = [&] (int i) { const float y = centre - scale * tops[(size_t) i]; return y > laneTop ? y : laneTop; };
-    const auto lower = [&] (int i) { const float y = centre - scale * bottoms[(size_t) i]; return y < laneBottom ? y : laneBottom; };
-
-    const int count = end - first;
-    LanePaths paths;
-    paths.fill.preallocateSpace (count * 6 + 8);
-    paths.fill.startNewSubPath ((float) first + 0.5f, upper (first));
-    if (outlines)
-    {
-        paths.topOutline.preallocateSpace (count * 3 + 4);
-        paths.bottomOutline.preallocateSpace (count * 3 + 4);
-        paths.topOutline.startNewSubPath ((float) first + 0.5f, upper (first));
-        paths.bottomOutline.startNewSubPath ((float) first + 0.5f, lower (first));
-    }
-    for (int i = first + 1; i < end; ++i)
-    {
-        const float x = (float) i + 0.5f;
-        paths.fill.lineTo (x, upper (i));
-        if (outlines)
-        {
-            paths.topOutline.lineTo (x, upper (i));
-            paths.bottomOutline.lineTo (x, lower (i));
-        }
-    }
-    for (int i = end - 1; i >= first; --i)
-        paths.fill.lineTo ((float) i + 0.5f, lower (i));
-    paths.fill.closeSubPath();
-    return paths;
-}
-} // namespace
-
 float QuillonEditor::laneGain() const
 {
     const float gainDb = processor.displayGain.load();
@@ -303,51 +366,76 @@ float QuillonEditor::laneGain() const
 void QuillonEditor::drawLane (juce::Graphics& g, const std::vector<float>& tops, const std::vector<float>& bottoms,
                               float laneTop, float laneHeight, int count, juce::Range<int> columns)
 {
-    if (count < 2)
-        return;
-    const int first = juce::jmax (0, columns.getStart());
-    const int end = juce::jmin (count, columns.getEnd());
-    if (end - first < 1)
+    const auto paths = lanePathsOver (tops, bottoms, laneTop, laneHeight, laneGain(), count, columns, true);
+    if (! paths)
         return;
 
     const auto& theme = themeFor (processor.theme.load());
-    const auto paths = lanePaths (tops, bottoms, laneTop, laneHeight, laneGain(), first, end, true);
-
     g.setColour (withAlphaByte (theme.waveform, 89));
-    g.fillPath (paths.fill);
+    g.fillPath (paths->fill);
 
     g.setColour (withAlphaByte (theme.waveform, 230));
-    g.strokePath (paths.topOutline, juce::PathStrokeType (1.0f));
-    g.strokePath (paths.bottomOutline, juce::PathStrokeType (1.0f));
+    g.strokePath (paths->topOutline, juce::PathStrokeType (1.0f));
+    g.strokePath (paths->bottomOutline, juce::PathStrokeType (1.0f));
 }
+
+namespace
+{
+// The band's sheen: the waveform's colour, clear at the band's edges and strongest at its centre.
+juce::ColourGradient sheenFor (const ShimmerBand& band, juce::Colour waveform)
+{
+    const auto from = (float) (band.centre - band.halfWidth);
+    const auto to = (float) (band.centre + band.halfWidth);
+    juce::ColourGradient sheen (withAlphaByte (waveform, 0), from, 0.0f, withAlphaByte (waveform, 0), to, 0.0f, false);
+    sheen.addColour (0.5, withAlphaByte (waveform, band.alpha));
+    return sheen;
+}
+
+// One lane's part of the band: the rows of the lane, the columns of the band.
+juce::Rectangle<int> laneClip (const ShimmerBand& band, float laneTop, float laneHeight)
+{
+    return juce::Rectangle<int>::leftTopRightBottom (juce::roundToInt (band.centre - band.halfWidth), juce::roundToInt (laneTop),
+                                                     juce::roundToInt (band.centre + band.halfWidth),
+                                                     juce::roundToInt (laneTop + laneHeight));
+}
+} // namespace
 
 void QuillonEditor::drawShimmer (juce::Graphics& g, const std::vector<float>& tops, const std::vector<float>& bottoms,
                                  float laneTop, float laneHeight, int count, const ShimmerBand& band)
 {
-    if (count < 2)
-        return;
-
     // Every layer of a lane blends towards the waveform colour, so the sheen laid over the
     // outlines looks as it would under them.
-    const auto from = (float) (band.centre - band.halfWidth);
-    const auto to = (float) (band.centre + band.halfWidth);
-    const auto clip = juce::Rectangle<int>::leftTopRightBottom (juce::roundToInt (from), juce::roundToInt (laneTop),
-                                                                juce::roundToInt (to), juce::roundToInt (laneTop + laneHeight));
+    const auto clip = laneClip (band, laneTop, laneHeight);
     const int first = juce::jmax (0, clip.getX() - pathMargin);
     const int end = juce::jmin (count, clip.getRight() + pathMargin);
-    if (end - first < 1 || clip.isEmpty())
+    if (count < 2 || end - first < 1 || clip.isEmpty())
         return;
 
-    const auto& theme = themeFor (processor.theme.load());
-    juce::ColourGradient sheen (withAlphaByte (theme.waveform, 0), from, 0.0f,
-                                withAlphaByte (theme.waveform, 0), to, 0.0f, false);
-    sheen.addColour (0.5, withAlphaByte (theme.waveform, band.alpha));
-
-    const auto paths = lanePaths (tops, bottoms, laneTop, laneHeight, laneGain(), first, end, false);
     const juce::Graphics::ScopedSaveState state (g);
     g.reduceClipRegion (clip);
-    g.setGradientFill (sheen);
-    g.fillPath (paths.fill);
+    g.setGradientFill (sheenFor (band, themeFor (processor.theme.load()).waveform));
+    g.fillPath (lanePaths (tops, bottoms, laneTop, laneHeight, laneGain(), first, end, false).fill);
+}
+
+void QuillonEditor::layShimmer (const ShimmerBand& band, juce::Rectangle<int> area, float laneHeight, bool stereo)
+{
+    copyArea (strip.image, strip.shown, area);
+
+    // The gradient's colour in each column, as the renderer works it out, laid where the lanes'
+    // fill covers the picture: the pixels filling the wave's path with it would give.
+    const juce::Rectangle<int> columns (area.getX(), 0, area.getWidth(), 1);
+    strip.sheenRow.clear (columns);
+    {
+        juce::Graphics row (strip.sheenRow);
+        row.setGradientFill (sheenFor (band, themeFor (processor.theme.load()).waveform));
+        row.fillRect (columns);
+    }
+    for (int lane = 0; lane < (stereo ? 2 : 1); ++lane)
+    {
+        const auto clip = laneClip (band, laneHeight * (float) lane, laneHeight).getIntersection (area);
+        if (! clip.isEmpty())
+            blendThroughCoverage (strip.shown, strip.sheenRow, strip.laneFill[lane], clip);
+    }
 }
 
 void QuillonEditor::repaintChanges()

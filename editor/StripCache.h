@@ -25,6 +25,12 @@ struct StripLayout
 struct StripCache
 {
     juce::Image image;
+    // Each lane's filled wave as the picture holds it, as coverage (single channel): the shimmer
+    // is blended through it, so a frame builds and fills no path of its own for it.
+    juce::Image laneFill[2];
+    // The band's part of the picture with the sheen laid over it, and the sheen's colour in each
+    // column (one row): scratch of the paint, kept to spare the allocations.
+    juce::Image shown, sheenRow;
     StripLayout layout;
     bool valid = false;
     juce::int64 scannedTo = 0; // the write position the columns were last read up to
