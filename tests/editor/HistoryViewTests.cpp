@@ -8,6 +8,7 @@
 #include "editor/SettingsMenu.h"
 #include "support/ScratchFolders.h"
 #include "support/SegmentReading.h"
+#include "support/StampReading.h"
 #include "support/StateChanges.h"
 #include "support/Waiting.h"
 #include "wav/ClipFolder.h"
@@ -193,6 +194,15 @@ TEST (HistoryView, AClipDraggedOutAcrossSegmentFilesHoldsTheRecordedFramesExactl
     EXPECT_EQ (clip->frames, end - first);
     EXPECT_EQ (clip->rate, historyRate);
     EXPECT_TRUE (framesMatch (clip->audio, (int) (end - first), [&] (int k, int ch) { return signature (first + k, ch); }, 0.0f));
+
+    // Stamped with the clock time of its first frame, as the run's files place it: the files keep
+    // no host timeline.
+    const auto stamp = readStampBothWays (h.dragged[0]);
+    ASSERT_TRUE (stamp.has_value());
+    const auto heard = juce::Time ((juce::int64) std::llround (h.run (0).clockMsAt (first)));
+    EXPECT_LE (std::abs (stamp->firstFrame.toMilliseconds() - heard.toMilliseconds()), 1000) << "whole seconds";
+    EXPECT_EQ (stamp->timeReference, framesSinceLocalMidnight (heard, historyRate));
+    EXPECT_NE (stamp->runId, h.run (0).originatorReference) << "a clip has a run id of its own";
 }
 
 TEST (HistoryView, ASelectionOverAGapTakesTheRunItStartsIn)
