@@ -114,7 +114,7 @@ std::optional<PlacedSegment> placeSegment (const ListedFile& listed)
     return placed;
 }
 
-std::vector<HistoryRun> joinIntoRuns (std::vector<PlacedSegment> placed)
+std::vector<HistoryRun> joinIntoRuns (const std::vector<PlacedSegment>& placed)
 {
     // Files named within one second were opened in the order of their bracketed numbers.
     const auto nameOrder = [] (const PlacedSegment& p) {
@@ -123,20 +123,29 @@ std::vector<HistoryRun> joinIntoRuns (std::vector<PlacedSegment> placed)
         return std::make_pair (numbered ? name.upToLastOccurrenceOf ("(", false, false).trimEnd() : name,
                                numbered ? name.fromLastOccurrenceOf ("(", false, false).getIntValue() : 1);
     };
-    std::stable_sort (placed.begin(), placed.end(), [&] (const PlacedSegment& a, const PlacedSegment& b) {
-        return a.startMs != b.startMs ? a.startMs < b.startMs : nameOrder (a) < nameOrder (b);
+    // Pointers sorted, not the files themselves: a few thousand of them on each scan.
+    std::vector<const PlacedSegment*> order (placed.size());
+    for (size_t i = 0; i < placed.size(); ++i)
+        order[i] = &placed[i];
+    std::stable_sort (order.begin(), order.end(), [&] (const PlacedSegment* a, const PlacedSegment* b) {
+        return a->startMs != b->startMs ? a->startMs < b->startMs : nameOrder (*a) < nameOrder (*b);
     });
 
+    // Which run each file continues, and where in it it starts; the runs' segments are filled
+    // after, each list made once at its size.
     std::vector<HistoryRun> runs;
-    std::vector<PlacedSegment> lastOfRun; // the placed file each run ends with
+    std::vector<const PlacedSegment*> lastOfRun; // the placed file each run ends with
+    std::vector<int> runOf (order.size()), segmentsOf;
+    std::vector<juce::int64> firstFrameOf (order.size());
     std::map<juce::String, int> stampedRuns; // the newest run of each originator reference
-    for (auto& next : placed)
+    for (size_t i = 0; i < order.size(); ++i)
     {
+        const auto& next = *order[i];
         int joined = -1;
         if (next.segment.stamped)
         {
             const auto found = stampedRuns.find (next.originatorReference);
-            if (found != stampedRuns.end() && continuesStamped (lastOfRun[(size_t) found->second], next))
+            if (found != stampedRuns.end() && continuesStamped (*lastOfRun[(size_t) found->second], next))
                 joined = found->second;
         }
         else
@@ -159,16 +168,32 @@ std::vector<HistoryRun> joinIntoRuns (std::vector<PlacedSegment> placed)
             run.startMs = next.startMs;
             run.originatorReference = next.originatorReference;
             runs.push_back (std::move (run));
-            lastOfRun.push_back (next);
+            lastOfRun.push_back (&next);
+            segmentsOf.push_back (0);
             joined = (int) runs.size() - 1;
         }
         if (next.segment.stamped)
-            stampedRuns[next.originatorReference] = joined;
+        {
+            if (const auto found = stampedRuns.find (next.originatorReference); found != stampedRuns.end())
+                found->second = joined;
+            else
+                stampedRuns.emplace (next.originatorReference, joined);
+        }
         auto& run = runs[(size_t) joined];
-        next.segment.firstFrame = run.frames;
+        runOf[i] = joined;
+        firstFrameOf[i] = run.frames;
         run.frames += next.segment.frames;
-        lastOfRun[(size_t) joined] = next;
-        run.segments.push_back (std::move (next.segment));
+        lastOfRun[(size_t) joined] = &next;
+        ++segmentsOf[(size_t) joined];
+    }
+
+    for (size_t r = 0; r < runs.size(); ++r)
+        runs[r].segments.reserve ((size_t) segmentsOf[r]);
+    for (size_t i = 0; i < order.size(); ++i)
+    {
+        auto& segments = runs[(size_t) runOf[i]].segments;
+        segments.push_back (order[i]->segment);
+        segments.back().firstFrame = firstFrameOf[i];
     }
     return runs;
 }

@@ -47,5 +47,5 @@ inline constexpr double unstampedJoinToleranceMs = 2000.0;
 // originator reference, rate and channel count whose time reference plus frames is its own; an
 // unstamped one continues an unstamped run of the same format that ends within the tolerance of
 // its start. Runs come out by start time, their segments in order with firstFrame set.
-std::vector<HistoryRun> joinIntoRuns (std::vector<PlacedSegment> placed);
+std::vector<HistoryRun> joinIntoRuns (const std::vector<PlacedSegment>& placed);
 } // namespace quillon

@@ -29,10 +29,9 @@ void gather (const SegmentPeaks& peaks, int level, int channel, juce::int64 lo, 
     const juce::int64 knownEnd = peaks.isFinished() ? hi : (juce::int64) known * size;
     const auto firstBucket = lo / size;
     const auto endBucket = juce::jmin ((juce::int64) known, (juce::jmin (hi, knownEnd) + size - 1) / size);
-    for (auto b = firstBucket; b < endBucket; ++b)
+    if (firstBucket < endBucket)
     {
-        extent.min = juce::jmin (extent.min, peaks.minOf (level, channel, (int) b));
-        extent.max = juce::jmax (extent.max, peaks.maxOf (level, channel, (int) b));
+        peaks.extentOf (level, channel, (int) firstBucket, (int) endBucket, extent.min, extent.max);
         extent.any = true;
     }
     if (hi > knownEnd && level > 0)
@@ -57,13 +56,23 @@ void overviewColumns (const HistoryRun& run, int channel, juce::int64 first, juc
     const auto runEnd = run.framesNow();
     const double width = (double) (end - first) / columns;
     const int level = levelFor (width);
+    const int numSegments = (int) run.segments.size();
+    int holding = -1; // the segment holding the first frame of the last column inside the run
     for (int i = 0; i < columns; ++i)
     {
         const auto a = first + (juce::int64) std::floor (width * i);
         const auto b = juce::jmax (a + 1, first + (juce::int64) std::floor (width * (i + 1)));
         const auto f0 = juce::jmax ((juce::int64) 0, a), f1 = juce::jmin (runEnd, b);
         Extent extent;
-        for (int s = f0 < f1 ? run.segmentAt (f0) : -1; s >= 0 && s < (int) run.segments.size(); ++s)
+        if (f0 < f1)
+        {
+            // Columns go forward in time: the next one's first segment is this one or a later one.
+            if (holding < 0)
+                holding = run.segmentAt (f0);
+            while (holding + 1 < numSegments && run.segments[(size_t) holding + 1].firstFrame <= f0)
+                ++holding;
+        }
+        for (int s = f0 < f1 ? holding : -1; s >= 0 && s < numSegments; ++s)
         {
             const auto& segment = run.segments[(size_t) s];
             if (segment.firstFrame >= f1)

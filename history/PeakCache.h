@@ -32,7 +32,8 @@ public:
         juce::int64 fineOffset = 0;
         int fineBytes = 0;
     };
-    // The index, oldest record first.
+    // The index read in one go: the last record of each file, oldest first. The coarse levels
+    // are read in place, in the index's bytes in memory, which stay as long as any of these peaks.
     std::vector<Entry> load();
     // The finest level of these entries' peaks, read in one go; false for an entry whose level
     // could not be read (its peaks stay coarse only).
@@ -48,10 +49,12 @@ public:
     const juce::File& getIndexFile() const noexcept { return indexFile; }
 
 private:
-    bool readHeader (juce::InputStream&, bool index, juce::int64& pairId) const;
-    void writeHeader (juce::OutputStream&, bool index, juce::int64 pairId) const;
-    void writeRecords (juce::OutputStream& index, juce::OutputStream& fine, juce::int64 fineStart,
-                       const std::vector<PlacedSegment>& segments) const;
+    // A file's header: what makes it ours (format, byte order, folder) and the pair's id.
+    juce::MemoryBlock headerOf (bool index, juce::int64 pairId) const;
+    bool isOurHeader (const void* data, size_t size, bool index, juce::int64& pairId) const;
+    bool readHeader (const juce::File&, bool index, juce::int64& pairId) const;
+    void recordsOf (const std::vector<PlacedSegment>& segments, juce::int64 fineStart, juce::MemoryBlock& index,
+                    juce::MemoryBlock& fine) const;
 
     juce::File indexFile, fineFile;
     juce::String folderPath;

@@ -29,7 +29,6 @@ struct RecordingHistory::Worker : public juce::Thread
     Worker (RecordingHistory& o, std::function<juce::File()> f, juce::File c)
         : juce::Thread ("Quillon history"), owner (o), folderSource (std::move (f)), cacheFolder (std::move (c))
     {
-        published = std::make_shared<HistoryTimeline>();
     }
 
     struct NameHash
@@ -89,6 +88,28 @@ struct RecordingHistory::Worker : public juce::Thread
         cache = std::make_unique<PeakCache> (cacheFolder, folder);
         cacheNeedsRewrite = false;
         pendingFine = cache->load();
+
+        // What the folder held last time goes out at once, before anything else is done; the
+        // listing that follows confirms it (a file gone since leaves with it, and reading one
+        // meanwhile fails cleanly).
+        if (! pendingFine.empty())
+        {
+            // Lent to the join and given back: the entries are needed again below.
+            std::vector<PlacedSegment> placed;
+            placed.reserve (pendingFine.size());
+            for (auto& entry : pendingFine)
+                placed.push_back (std::move (entry.placed));
+            auto timeline = std::make_shared<HistoryTimeline>();
+            timeline->folder = currentFolder;
+            timeline->runs = joinIntoRuns (placed);
+            for (size_t i = 0; i < placed.size(); ++i)
+                pendingFine[i].placed = std::move (placed[i]);
+            publish (std::move (timeline));
+            // A view waiting for it may be on this core: it draws first, the listing comes after.
+            juce::Thread::yield();
+        }
+
+        known.reserve (pendingFine.size());
         for (const auto& entry : pendingFine)
         {
             const auto& placed = entry.placed;
@@ -101,23 +122,6 @@ struct RecordingHistory::Worker : public juce::Thread
             known.insert_or_assign (placed.segment.file.getFileName(), std::move (k));
         }
         cacheNeedsRewrite = cache->recordsLoaded() > cacheRecordsPerFile * (int) known.size() + 16;
-
-        // What the folder held last time goes out at once; the listing that follows confirms it
-        // (a file gone since leaves with it, and reading one meanwhile fails cleanly).
-        if (! known.empty())
-        {
-            std::vector<PlacedSegment> placed;
-            placed.reserve (known.size());
-            for (const auto& [name, k] : known)
-            {
-                placed.push_back (*k.placed);
-                placed.back().segment.peaks = k.peaks;
-            }
-            auto timeline = std::make_shared<HistoryTimeline>();
-            timeline->folder = currentFolder;
-            timeline->runs = joinIntoRuns (std::move (placed));
-            publish (std::move (timeline));
-        }
     }
 
     // The finest level of what the index held, after the first snapshot went out: a view of the
@@ -245,11 +249,15 @@ struct RecordingHistory::Worker : public juce::Thread
     {
         timeline->overviewProgress = progressOf (*timeline);
         timeline->filesRead = filesRead.load();
+        timeline->generation = ++generation;
+        std::shared_ptr<const HistoryTimeline> replaced (std::move (timeline));
         {
             const std::lock_guard lock (publishLock);
-            timeline->generation = ++generation;
-            published = std::move (timeline);
+            published.swap (replaced);
         }
+        // The snapshot it replaces goes here, outside the lock, if this held it last: a reader
+        // never waits for its files to be let go.
+        replaced.reset();
         lastPublishMs = juce::Time::getMillisecondCounter();
         owner.changes.fetch_add (1, std::memory_order_release);
     }
@@ -391,9 +399,10 @@ struct RecordingHistory::Worker : public juce::Thread
     juce::uint32 lastScanMs = 0, lastPublishMs = 0, lastCacheMs = 0;
     std::atomic<int> filesRead { 0 };
 
+    // Held only to copy or swap the pointer.
     mutable std::mutex publishLock;
-    std::shared_ptr<const HistoryTimeline> published;
-    juce::uint64 generation = 0;
+    std::shared_ptr<const HistoryTimeline> published = std::make_shared<HistoryTimeline>();
+    juce::uint64 generation = 0; // the history thread's own
 
     // The recorder's open segment and the ones it finished since the last scan: the disk thread
     // writes these, the history thread takes them.

@@ -1,7 +1,10 @@
 #include "history/SegmentPeaks.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace quillon
 {
@@ -28,16 +31,37 @@ int bucketsFor (juce::int64 frames, int level)
 } // namespace
 
 SegmentPeaks::SegmentPeaks (int numChannels, juce::int64 capacityFrames)
-    : channels (juce::jlimit (1, maxChannels, numChannels)), capacity (juce::jmax ((juce::int64) 0, capacityFrames))
+    : SegmentPeaks (Finished(), numChannels, capacityFrames)
 {
+    size_t total = 0;
+    for (const auto& l : levels)
+        total += (size_t) l.capacityBuckets * (size_t) channels * 2;
+    ownValues.reset (new juce::int16[total]);
+    pending.reset (new float[(size_t) numLevels * (size_t) channels * 2]);
+    auto* values = ownValues.get();
     for (int level = 0; level < numLevels; ++level)
     {
         auto& l = levels[(size_t) level];
-        l.capacityBuckets = bucketsFor (capacity, level);
-        l.values.reset (new juce::int16[(size_t) l.capacityBuckets * (size_t) channels * 2]);
-        l.pendingMin.assign ((size_t) channels, std::numeric_limits<float>::max());
-        l.pendingMax.assign ((size_t) channels, std::numeric_limits<float>::lowest());
+        l.values = l.writable = values;
+        values += (size_t) l.capacityBuckets * (size_t) channels * 2;
+        l.pendingMin = pending.get() + (size_t) level * (size_t) channels * 2;
+        l.pendingMax = l.pendingMin + channels;
+        std::fill (l.pendingMin, l.pendingMin + channels, std::numeric_limits<float>::max());
+        std::fill (l.pendingMax, l.pendingMax + channels, std::numeric_limits<float>::lowest());
     }
+    added = 0;
+    known.store (0, std::memory_order_relaxed);
+    finished.store (false, std::memory_order_relaxed);
+}
+
+SegmentPeaks::SegmentPeaks (Finished, int numChannels, juce::int64 frames) noexcept
+    : channels (juce::jlimit (1, maxChannels, numChannels)), capacity (juce::jmax ((juce::int64) 0, frames))
+{
+    for (int level = 0; level < numLevels; ++level)
+        levels[(size_t) level].capacityBuckets = bucketsFor (capacity, level);
+    added = capacity;
+    known.store (capacity, std::memory_order_relaxed);
+    finished.store (true, std::memory_order_relaxed);
 }
 
 void SegmentPeaks::publishPending (int level) noexcept
@@ -48,19 +72,16 @@ void SegmentPeaks::publishPending (int level) noexcept
     const auto bucket = l.published.load (std::memory_order_relaxed);
     if (bucket >= l.capacityBuckets)
         return;
-    auto* out = l.values.get() + (size_t) bucket * (size_t) channels * 2;
+    auto* out = l.writable + (size_t) bucket * (size_t) channels * 2;
     for (int c = 0; c < channels; ++c)
     {
-        out[2 * c] = quantisedMin (l.pendingMin[(size_t) c]);
-        out[2 * c + 1] = quantisedMax (l.pendingMax[(size_t) c]);
+        out[2 * c] = quantisedMin (l.pendingMin[c]);
+        out[2 * c + 1] = quantisedMax (l.pendingMax[c]);
     }
     if (level + 1 < numLevels)
-        addToLevel (level + 1, l.pendingMin.data(), l.pendingMax.data(), l.pendingFrames);
-    for (int c = 0; c < channels; ++c)
-    {
-        l.pendingMin[(size_t) c] = std::numeric_limits<float>::max();
-        l.pendingMax[(size_t) c] = std::numeric_limits<float>::lowest();
-    }
+        addToLevel (level + 1, l.pendingMin, l.pendingMax, l.pendingFrames);
+    std::fill (l.pendingMin, l.pendingMin + channels, std::numeric_limits<float>::max());
+    std::fill (l.pendingMax, l.pendingMax + channels, std::numeric_limits<float>::lowest());
     l.pendingFrames = 0;
     l.published.store (bucket + 1, std::memory_order_release);
 }
@@ -70,8 +91,8 @@ void SegmentPeaks::addToLevel (int level, const float* mins, const float* maxs, 
     auto& l = levels[(size_t) level];
     for (int c = 0; c < channels; ++c)
     {
-        l.pendingMin[(size_t) c] = juce::jmin (l.pendingMin[(size_t) c], mins[c]);
-        l.pendingMax[(size_t) c] = juce::jmax (l.pendingMax[(size_t) c], maxs[c]);
+        l.pendingMin[c] = juce::jmin (l.pendingMin[c], mins[c]);
+        l.pendingMax[c] = juce::jmax (l.pendingMax[c], maxs[c]);
     }
     l.pendingFrames += frames;
     if (l.pendingFrames >= bucketFrames (level))
@@ -108,8 +129,8 @@ void SegmentPeaks::addExtent (const float* mins, const float* maxs, int numFrame
         // A NaN sample (a damaged float file) must not poison the bucket.
         if (! std::isnan (mins[c]) && ! std::isnan (maxs[c]))
         {
-            base.pendingMin[(size_t) c] = juce::jmin (base.pendingMin[(size_t) c], mins[c]);
-            base.pendingMax[(size_t) c] = juce::jmax (base.pendingMax[(size_t) c], maxs[c]);
+            base.pendingMin[c] = juce::jmin (base.pendingMin[c], mins[c]);
+            base.pendingMax[c] = juce::jmax (base.pendingMax[c], maxs[c]);
         }
     base.pendingFrames += numFrames;
     added += numFrames;
@@ -147,58 +168,106 @@ float SegmentPeaks::maxOf (int level, int channel, int bucket) const noexcept
     return (float) levels[(size_t) level].values[((size_t) bucket * (size_t) channels + (size_t) c) * 2 + 1] / fullScale;
 }
 
+void SegmentPeaks::extentOf (int level, int channel, int firstBucket, int endBucket, float& min, float& max) const noexcept
+{
+    if (firstBucket >= endBucket)
+        return;
+    const int c = juce::jmin (channel, channels - 1);
+    const auto* v = levels[(size_t) level].values + ((size_t) firstBucket * (size_t) channels + (size_t) c) * 2;
+    int lo = v[0], hi = v[1];
+    for (int b = firstBucket + 1; b < endBucket; ++b)
+    {
+        v += channels * 2;
+        lo = juce::jmin (lo, (int) v[0]);
+        hi = juce::jmax (hi, (int) v[1]);
+    }
+    // The conversion keeps the order: the extremes of the values are those of the floats.
+    min = juce::jmin (min, (float) lo / fullScale);
+    max = juce::jmax (max, (float) hi / fullScale);
+}
+
 size_t SegmentPeaks::levelBytes (int level) const noexcept
 {
     return (size_t) bucketsFor (added, level) * (size_t) channels * 2 * sizeof (juce::int16);
 }
 
+size_t SegmentPeaks::serialisedBytes (int firstLevel, int endLevel) const noexcept
+{
+    size_t bytes = 0;
+    for (int level = firstLevel; level < endLevel; ++level)
+        bytes += levelBytes (level);
+    return bytes;
+}
+
+void SegmentPeaks::serialiseInto (void* dest, int firstLevel, int endLevel) const noexcept
+{
+    auto* out = static_cast<char*> (dest);
+    for (int level = firstLevel; level < endLevel; ++level)
+    {
+        std::memcpy (out, levels[(size_t) level].values, levelBytes (level));
+        out += levelBytes (level);
+    }
+}
+
 juce::MemoryBlock SegmentPeaks::serialise (int firstLevel, int endLevel) const
 {
-    juce::MemoryOutputStream out;
-    for (int level = firstLevel; level < endLevel; ++level)
-        out.write (levels[(size_t) level].values.get(), levelBytes (level));
-    return out.getMemoryBlock();
+    juce::MemoryBlock block (serialisedBytes (firstLevel, endLevel));
+    serialiseInto (block.getData(), firstLevel, endLevel);
+    return block;
 }
 
 std::shared_ptr<SegmentPeaks> SegmentPeaks::deserialise (const void* data, size_t size, int numChannels,
                                                          juce::int64 frames, int firstLevel)
 {
-    if (numChannels < 1 || frames < 0 || firstLevel < 0 || firstLevel >= numLevels)
+    if (size % sizeof (juce::int16) != 0)
         return nullptr;
-    auto peaks = std::make_shared<SegmentPeaks> (numChannels, frames);
-    peaks->added = frames;
-    size_t expected = 0;
-    for (int level = firstLevel; level < numLevels; ++level)
-        expected += peaks->levelBytes (level);
-    if (size != expected)
+    std::shared_ptr<juce::int16[]> copy (new juce::int16[size / sizeof (juce::int16)]);
+    std::memcpy (copy.get(), data, size);
+    const void* at = copy.get();
+    return viewOf (std::move (copy), at, size, numChannels, frames, firstLevel);
+}
+
+std::shared_ptr<SegmentPeaks> SegmentPeaks::viewOf (std::shared_ptr<const void> owner, const void* data, size_t size,
+                                                    int numChannels, juce::int64 frames, int firstLevel)
+{
+    if (numChannels < 1 || numChannels > maxChannels || frames < 0 || firstLevel < 0 || firstLevel >= numLevels
+        || reinterpret_cast<std::uintptr_t> (data) % alignof (juce::int16) != 0)
         return nullptr;
-    auto* bytes = static_cast<const char*> (data);
+    auto peaks = std::make_shared<SegmentPeaks> (Finished(), numChannels, frames);
+    if (size != peaks->serialisedBytes (firstLevel, numLevels))
+        return nullptr;
+    auto* values = static_cast<const juce::int16*> (data);
     for (int level = firstLevel; level < numLevels; ++level)
     {
         auto& l = peaks->levels[(size_t) level];
-        std::memcpy (l.values.get(), bytes, peaks->levelBytes (level));
-        bytes += peaks->levelBytes (level);
-        l.published.store (bucketsFor (frames, level), std::memory_order_relaxed);
+        l.values = values;
+        values += peaks->levelBytes (level) / sizeof (juce::int16);
+        l.published.store (l.capacityBuckets, std::memory_order_relaxed);
     }
-    peaks->known.store (frames, std::memory_order_relaxed);
-    peaks->finished.store (true, std::memory_order_release);
+    peaks->viewed = std::move (owner);
     return peaks;
 }
 
-bool SegmentPeaks::loadLowerLevels (const void* data, size_t size, int endLevel) noexcept
+bool SegmentPeaks::loadLowerLevels (const void* data, size_t size, int endLevel)
 {
-    size_t expected = 0;
-    for (int level = 0; level < endLevel; ++level)
-        expected += levelBytes (level);
-    if (size != expected || ! isFinished())
+    if (endLevel < 1 || endLevel > numLevels || size != serialisedBytes (0, endLevel) || ! isFinished()
+        || ownValues != nullptr)
         return false;
-    auto* bytes = static_cast<const char*> (data);
+    for (int level = 0; level < endLevel; ++level)
+        if (levels[(size_t) level].published.load (std::memory_order_relaxed) != 0)
+            return false; // readers may be reading it
+
+    // Readers look at a level's values only once it has published buckets: setting them up
+    // first and publishing last keeps them from seeing the storage change.
+    ownValues.reset (new juce::int16[size / sizeof (juce::int16)]);
+    std::memcpy (ownValues.get(), data, size);
+    const juce::int16* values = ownValues.get();
     for (int level = 0; level < endLevel; ++level)
     {
         auto& l = levels[(size_t) level];
-        std::memcpy (l.values.get(), bytes, levelBytes (level));
-        bytes += levelBytes (level);
-        l.published.store (bucketsFor (added, level), std::memory_order_release);
+        l.values = values;
+        values += levelBytes (level) / sizeof (juce::int16);
+        l.published.store (l.capacityBuckets, std::memory_order_release);
     }
     return true;
 }

@@ -49,26 +49,46 @@ public:
     int bucketsKnown (int level) const noexcept;
     float minOf (int level, int channel, int bucket) const noexcept;
     float maxOf (int level, int channel, int bucket) const noexcept;
+    // The same over buckets [firstBucket, endBucket) of a level, all known, folded into min and max.
+    void extentOf (int level, int channel, int firstBucket, int endBucket, float& min, float& max) const noexcept;
 
     // Cache form: the raw values of levels [firstLevel, endLevel) of finished peaks, and back:
     // finished peaks of `frames` frames holding those levels, or null when the size does not fit.
     juce::MemoryBlock serialise (int firstLevel = 0, int endLevel = numLevels) const;
+    size_t serialisedBytes (int firstLevel, int endLevel) const noexcept;
+    void serialiseInto (void* dest, int firstLevel, int endLevel) const noexcept;
     static std::shared_ptr<SegmentPeaks> deserialise (const void* data, size_t size, int numChannels,
                                                       juce::int64 frames, int firstLevel = 0);
-    // Fills levels [0, endLevel) of peaks made by deserialise from a higher first level (the
-    // writer side: one thread). False, with nothing published, when the size does not fit.
-    bool loadLowerLevels (const void* data, size_t size, int endLevel) noexcept;
+    // The same without a copy: the levels are read where they are, in memory `owner` keeps
+    // alive (and unchanged) as long as the peaks live. Null also when `data` is not aligned
+    // for 16-bit values.
+    static std::shared_ptr<SegmentPeaks> viewOf (std::shared_ptr<const void> owner, const void* data, size_t size,
+                                                 int numChannels, juce::int64 frames, int firstLevel = 0);
+    // Fills levels [0, endLevel) of peaks made by deserialise or viewOf from a higher first
+    // level (the writer side: one thread). False, with nothing published, when the size does not
+    // fit.
+    bool loadLowerLevels (const void* data, size_t size, int endLevel);
+
+    // Finished peaks of `frames` frames with no level stored yet: what viewOf fills in.
+    struct Finished
+    {
+        explicit Finished() = default;
+    };
+    SegmentPeaks (Finished, int numChannels, juce::int64 frames) noexcept;
 
 private:
     struct Level
     {
-        // (bucket * channels + channel) * 2 + {0: min, 1: max}, 16-bit full scale; written only
-        // up to a bucket before it is published.
-        std::unique_ptr<juce::int16[]> values;
+        // (bucket * channels + channel) * 2 + {0: min, 1: max}, 16-bit full scale; readers read
+        // only buckets published. `writable` is the same storage where this object owns it
+        // (null for a level viewed in memory it does not own).
+        const juce::int16* values = nullptr;
+        juce::int16* writable = nullptr;
         int capacityBuckets = 0;
         std::atomic<int> published { 0 };
         // The bucket being gathered (per channel min, max), before it is published.
-        std::vector<float> pendingMin, pendingMax;
+        float* pendingMin = nullptr;
+        float* pendingMax = nullptr;
         int pendingFrames = 0;
     };
 
@@ -79,6 +99,11 @@ private:
     const int channels;
     const juce::int64 capacity;
     std::array<Level, numLevels> levels;
+    // One block for the levels this object writes, one for the buckets being gathered, and what
+    // keeps viewed levels alive: a few allocations per file, not one per level and list.
+    std::unique_ptr<juce::int16[]> ownValues;
+    std::unique_ptr<float[]> pending;
+    std::shared_ptr<const void> viewed;
     juce::int64 added = 0;
     std::atomic<juce::int64> known { 0 };
     std::atomic<bool> finished { false };
