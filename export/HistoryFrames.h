@@ -17,7 +17,7 @@ namespace quillon
 class HistoryFrames : public FrameSource
 {
 public:
-    explicit HistoryFrames (HistoryRun run) : run (std::move (run)) {}
+    explicit HistoryFrames (HistoryRun source) : run (std::move (source)) {}
 
     double sampleRate() const noexcept override { return run.sampleRate; }
     bool read (juce::int64 start, int frames, juce::AudioBuffer<float>& piece) override;
