@@ -80,7 +80,8 @@ void CaptureLoop::storeRightOfBlock (int block) noexcept
     storeFrames (right, first, samples, count, lo, hi);
 }
 
-void CaptureLoop::capture (const float* left, const float* right, int numSamples, int mode, DiskRecorder& feed) noexcept
+void CaptureLoop::capture (const float* left, const float* right, int numSamples, int mode, DiskRecorder& feed,
+                           juce::int64 clockMs) noexcept
 {
     const int length = frames.getNumSamples();
     const juce::int64 start = writePosition.load (std::memory_order_relaxed); // only this thread writes it
@@ -114,9 +115,9 @@ void CaptureLoop::capture (const float* left, const float* right, int numSamples
         // Stored once, the samples are fed from channel 0 for both sides.
         const float* const feedRight = same ? loopLeft : loopRight;
         const int first = juce::jmin (length - firstIndex, piece);
-        feed.push (loopLeft + firstIndex, feedRight + firstIndex, first);
+        feed.push (loopLeft + firstIndex, feedRight + firstIndex, first, clockMs);
         if (first < piece)
-            feed.push (loopLeft, feedRight, piece - first);
+            feed.push (loopLeft, feedRight, piece - first, clockMs);
 
         done += piece;
     }

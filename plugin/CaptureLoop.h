@@ -67,8 +67,10 @@ public:
     // Audio thread. Stores a block at the write position, modulo the length, after the input mode
     // (0 stereo, 1 mono sum, 2 left, 3 right, anything else stereo), updates the peaks, publishes
     // the new write position and feeds the stored frames to the recorder. For a mono block `right`
-    // is `left`. Only while the loop has a length.
-    void capture (const float* left, const float* right, int numSamples, int inputMode, DiskRecorder& feed) noexcept;
+    // is `left`. Only while the loop has a length. clockMs: the clock time the block arrived at,
+    // for the recorder.
+    void capture (const float* left, const float* right, int numSamples, int inputMode, DiskRecorder& feed,
+                  juce::int64 clockMs) noexcept;
 
     // The stretch of the loop that one preview run added: its first absolute frame and length.
     struct PreviewStretch

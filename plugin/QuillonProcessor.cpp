@@ -145,9 +145,11 @@ void QuillonProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 
     if (! paused.load())
     {
-        timelineMarks.note (loop.written(), n, loop.rate(), juce::Time::currentTimeMillis(),
-                            playingTimelineSample (getPlayHead()));
-        loop.capture (buffer.getReadPointer (0), buffer.getReadPointer (c > 1 ? 1 : 0), n, inputMode.load(), recorder);
+        // The clock is read once a block: the read costs more than the rest of a short block's
+        // bookkeeping.
+        const auto now = juce::Time::currentTimeMillis();
+        timelineMarks.note (loop.written(), n, loop.rate(), now, playingTimelineSample (getPlayHead()));
+        loop.capture (buffer.getReadPointer (0), buffer.getReadPointer (c > 1 ? 1 : 0), n, inputMode.load(), recorder, now);
     }
 
     if (mute && ! buffer.hasBeenCleared())

@@ -44,7 +44,7 @@ DiskRecorder::~DiskRecorder()
     closeFile();
 }
 
-void DiskRecorder::push (const float* left, const float* right, int numSamples) noexcept
+void DiskRecorder::push (const float* left, const float* right, int numSamples, juce::int64 now) noexcept
 {
     if (numSamples <= 0)
         return;
@@ -54,8 +54,20 @@ void DiskRecorder::push (const float* left, const float* right, int numSamples) 
         return;
     }
 
+    // A change of layout is noted before its frames are queued. Without room to note it, a run
+    // kept once goes on in both channels; a run in two channels is dropped as one that does not fit.
+    bool once = left == right;
+    if (once != pushedOnce && layoutFifo.getFreeSpace() < 1)
+    {
+        if (! once)
+        {
+            streamBroken = true;
+            return;
+        }
+        once = false;
+    }
+
     // The frames arrived over the run's own length before now.
-    const auto now = juce::Time::currentTimeMillis();
     const double rate = sampleRate.load (std::memory_order_relaxed);
     const auto runMs = (juce::int64) ((double) numSamples * 1000.0 / rate);
     if (now - (lastPushMs + (juce::int64) ((double) lastPushFrames * 1000.0 / rate)) > stallMs)
@@ -71,6 +83,14 @@ void DiskRecorder::push (const float* left, const float* right, int numSamples) 
         runStartFifo.finishedWrite (1);
         streamBroken = false;
     }
+    if (once != pushedOnce)
+    {
+        int at, one, unused1, unused2;
+        layoutFifo.prepareToWrite (1, at, one, unused1, unused2);
+        layoutChanges[(size_t) at] = { pushedFrames, once };
+        layoutFifo.finishedWrite (1);
+        pushedOnce = once;
+    }
 
     int start1, size1, start2, size2;
     fifo.prepareToWrite (numSamples, start1, size1, start2, size2);
@@ -78,11 +98,13 @@ void DiskRecorder::push (const float* left, const float* right, int numSamples) 
     // The queue storage is written only in its free region, which the disk thread does not read.
     auto* const* channels = fifoBuffer.getArrayOfWritePointers();
     juce::FloatVectorOperations::copy (channels[0] + start1, left, size1);
-    juce::FloatVectorOperations::copy (channels[1] + start1, right, size1);
+    if (! once)
+        juce::FloatVectorOperations::copy (channels[1] + start1, right, size1);
     if (size2 > 0)
     {
         juce::FloatVectorOperations::copy (channels[0] + start2, left + size1, size2);
-        juce::FloatVectorOperations::copy (channels[1] + start2, right + size1, size2);
+        if (! once)
+            juce::FloatVectorOperations::copy (channels[1] + start2, right + size1, size2);
     }
     fifo.finishedWrite (size1 + size2);
     pushedFrames += numSamples;
@@ -303,7 +325,8 @@ void DiskRecorder::writeChunk (int start1, int size1, int start2, int size2)
 
     // Plain pointers: the queue buffer's clear flag belongs to the audio thread.
     const float* const left = fifoBuffer.getReadPointer (0);
-    const float* const right = fifoBuffer.getReadPointer (1);
+    // A chunk holds frames of one layout only.
+    const float* const right = takenOnce ? left : fifoBuffer.getReadPointer (1);
     const int numFrames = size1 + size2;
     for (int done = 0; done < numFrames;)
     {
@@ -400,7 +423,8 @@ bool DiskRecorder::takeChunk()
         return false;
 
     int start1, size1, start2, size2;
-    fifo.prepareToRead (framesBeforeNextRunStart (juce::jmin (ready, chunkFrames)), start1, size1, start2, size2);
+    const int wanted = framesBeforeNextLayoutChange (framesBeforeNextRunStart (juce::jmin (ready, chunkFrames)));
+    fifo.prepareToRead (wanted, start1, size1, start2, size2);
     if (currentFolder != juce::File())
         writeChunk (start1, size1, start2, size2);
 
@@ -427,6 +451,23 @@ int DiskRecorder::framesBeforeNextRunStart (int wanted)
         clock = next;
         newRunDue = true;
         runStartFifo.finishedRead (1);
+    }
+}
+
+int DiskRecorder::framesBeforeNextLayoutChange (int wanted)
+{
+    // Read after the queue's ready count, like the run starts: a change is noted before its frames.
+    for (;;)
+    {
+        int at, one, unused1, unused2;
+        layoutFifo.prepareToRead (1, at, one, unused1, unused2);
+        if (one == 0)
+            return wanted;
+        const auto next = layoutChanges[(size_t) at];
+        if (next.frame > takenFrames)
+            return (int) juce::jmin ((juce::int64) wanted, next.frame - takenFrames);
+        takenOnce = next.once;
+        layoutFifo.finishedRead (1);
     }
 }
 

@@ -26,11 +26,18 @@ public:
     void run() override;
 
     // Audio thread: copies one run of stereo frames into the queue, or drops the whole run when it
-    // does not fit. Wait-free: never blocks, allocates or wakes the disk thread. Also notes where
-    // the stream breaks (a dropped run, audio arriving more than stallMs after the previous run's
-    // frames would have ended) with the clock time, so every segment file is stamped with the
-    // moment of its first frame and the run of contiguous segments it belongs to (SegmentStamp.h).
-    void push (const float* left, const float* right, int numSamples) noexcept;
+    // does not fit. Wait-free: never blocks, allocates or wakes the disk thread. A run whose two
+    // channels are one (left == right) is queued once and written to both channels of the file.
+    // Also notes where the stream breaks (a dropped run, audio arriving more than stallMs after the
+    // previous run's frames would have ended) with the clock time, so every segment file is
+    // stamped with the moment of its first frame and the run of contiguous segments it belongs to
+    // (SegmentStamp.h).
+    void push (const float* left, const float* right, int numSamples) noexcept
+    {
+        push (left, right, numSamples, juce::Time::currentTimeMillis());
+    }
+    // The same, for a run that arrived at clock time `now` (read by a caller that needs it too).
+    void push (const float* left, const float* right, int numSamples, juce::int64 now) noexcept;
 
     // Any thread but the audio thread. An empty File switches background recording off. Always
     // closes the open segment file, even when the folder is unchanged. Frames pushed after the
@@ -161,6 +168,21 @@ private:
     static constexpr int runStartCapacity = 256;
     juce::AbstractFifo runStartFifo { runStartCapacity };
     std::array<RunStart, runStartCapacity> runStarts {};
+    // Where the queue switches between runs kept in both channels and runs kept once (in channel
+    // 0, standing for both): the stream frame from which on the new layout holds.
+    struct LayoutChange
+    {
+        juce::int64 frame = 0;
+        bool once = false;
+    };
+    juce::AbstractFifo layoutFifo { runStartCapacity };
+    std::array<LayoutChange, runStartCapacity> layoutChanges {};
+    bool pushedOnce = false; // audio thread: the layout of the latest queued run
+    bool takenOnce = false;  // disk thread: the layout of the frames taken next
+    // Applies the layout changes noted up to the next frame; the frames the next chunk may hold
+    // before the next change.
+    int framesBeforeNextLayoutChange (int wanted);
+
     // Audio thread only: frames the queue took, and the previous run's clock time and length.
     juce::int64 pushedFrames = 0;
     juce::int64 lastPushMs = 0;

@@ -164,3 +164,51 @@ TEST (SegmentFiles, AreByteForByteWhatTheFrameworksWriterWritesOfTheSameFrames)
             << bits << " bits: " << written.getSize() << " bytes against " << expected.getSize();
     }
 }
+
+// Runs whose two channels are one (the same pointer for both) are queued once and written to
+// both channels: the file is byte for byte the framework's of the same frames, with the layout
+// switching inside chunks and pushes.
+TEST (SegmentFiles, HoldRunsQueuedOnceInBothChannelsByteForByte)
+{
+    const auto samples = awkwardSamples();
+    // Stretches of alternating layout, the first stereo, of lengths that end inside chunks.
+    const std::vector<int> stretches { 5000, 7001, 3, 9000, 1, 4099, 2 * DiskRecorder::chunkFrames + 17 };
+    int frames = 0;
+    for (int s : stretches)
+        frames += s;
+    auto audio = makeBlock (frames, 2, [&] (int k, int ch) {
+        const auto i = (size_t) k % samples.size();
+        return samples[ch == 0 ? i : samples.size() - 1 - i];
+    });
+
+    const auto folder = makeScratchFolder ("once");
+    {
+        DiskRecorder recorder;
+        recorder.bitDepth = 24;
+        recorder.setSampleRate (48000.0);
+        recorder.setFolder (folder);
+        int done = 0;
+        for (size_t s = 0; s < stretches.size(); ++s)
+        {
+            const bool once = s % 2 == 1;
+            if (once) // what the file must hold there: the left samples in both channels
+                audio.copyFrom (1, done, audio, 0, done, stretches[s]);
+            for (int end = done + stretches[s]; done < end;)
+            {
+                const int n = juce::jmin (4099, end - done);
+                recorder.push (audio.getReadPointer (0, done), audio.getReadPointer (once ? 0 : 1, done), n);
+                done += n;
+            }
+        }
+        waitUntilDrained (recorder);
+    }
+
+    const auto files = segmentFiles (folder);
+    ASSERT_EQ (files.size(), 1);
+    juce::MemoryBlock written;
+    ASSERT_TRUE (files[0].loadFileAsData (written));
+    const auto stamp = readStampBothWays (files[0]);
+    ASSERT_TRUE (stamp.has_value());
+    const auto expected = frameworkFile (audio, 48000.0, 24, quillon::stampMetadata (*stamp));
+    EXPECT_EQ (firstDifference (written, expected), -1) << written.getSize() << " bytes against " << expected.getSize();
+}
