@@ -79,7 +79,9 @@ private:
 // Audio from `feed` until the recorder has written a second and a half of what came after `cure`
 // into the one file expected in `folder`: what it lost between the cure and its first frame must
 // be at most a second of audio (and two blocks for the clock's millisecond steps and the feed's
-// pace), and the file holds the signature without a gap from there to the end.
+// pace), and the file holds the signature without a gap from there to the end. The queue must be
+// empty at the cure: frames the disk thread had not taken by then, however busy the machine, would
+// go into the file too and start it before the cure.
 void expectResumedWithinASecond (std::unique_ptr<DiskRecorder> recorder, PacedFeed& feed, juce::int64 cure,
                                  const juce::File& folder, int expectedFiles)
 {
@@ -155,6 +157,7 @@ TEST (DiskFaults, AFullDiskKeepsWhatFitsInAConsistentFileAndRecordingResumesWhen
 
     // Room again, without anything else happening: what is taken from the queue later than a
     // second after that is recorded, without a gap, in a second file.
+    ASSERT_TRUE (waitUntilDrained (recorder)); // see expectResumedWithinASecond
     ASSERT_TRUE (disk.remount (0, "size=16m"));
     expectResumedWithinASecond (std::move (owned), feed, feed.next, folder, 2);
     EXPECT_EQ (segmentFiles (folder)[0], full);
@@ -228,6 +231,7 @@ TEST_P (UnusableFolderTest, IsTriedAboutOnceASecondAndRecordingResumesWithinASec
     EXPECT_TRUE (written.isEmpty());
     EXPECT_EQ (recorder->getStatus(), DiskRecorder::Status::folderNotWritable);
 
+    ASSERT_TRUE (waitUntilDrained (*recorder)); // see expectResumedWithinASecond
     ASSERT_TRUE (fault.cure (disk, folder));
     expectResumedWithinASecond (std::move (recorder), feed, feed.next, folder, 1);
 }
