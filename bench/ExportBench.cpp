@@ -5,6 +5,7 @@
 //
 // Beside it, how long the message thread is kept from starting the drag, for a 5- and a 15-minute
 // loop.
+#include "bench/support/Median.h"
 #include "export/ClipExport.h"
 #include "export/ClipInProgress.h"
 #include "plugin/LoopAccess.h"
@@ -104,11 +105,7 @@ bool writeAtOnce (const juce::File& file, const juce::MemoryBlock& bytes)
     return ::close (fd) == 0 && written == (ssize_t) bytes.getSize();
 }
 
-double median (std::vector<double> v)
-{
-    std::sort (v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
+using quillon::bench::median;
 
 void ExportVersusOneWrite (benchmark::State& state)
 {

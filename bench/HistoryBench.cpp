@@ -26,6 +26,7 @@
 // selection starts 15 s into it, so both its ends lie inside a file. The two alternate, the order
 // flipping each iteration, with the page cache warm for both; "vsCopy" is the median of the
 // per-iteration ratios, "vsCopyMin" and "vsCopyMax" their spread.
+#include "bench/support/Median.h"
 #include "editor/QuillonEditor.h"
 #include "export/ClipInProgress.h"
 #include "export/ClipStamp.h"
@@ -351,11 +352,7 @@ juce::int64 copyData (const quillon::HistoryRun& run, juce::int64 first, juce::i
     return ::close (out) == 0 && ok ? copied : -1;
 }
 
-double median (std::vector<double> v)
-{
-    std::sort (v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
+using quillon::bench::median;
 
 void HistoryDragClip (benchmark::State& state)
 {
