@@ -1,6 +1,6 @@
 #include "plugin/TimelineMarks.h"
 
-#include <cmath>
+#include <cstdlib>
 
 namespace quillon
 {
@@ -8,7 +8,10 @@ namespace
 {
 juce::int64 framesToMs (juce::int64 frames, double sampleRate) noexcept
 {
-    return (juce::int64) std::floor ((double) frames * 1000.0 / sampleRate);
+    // Counted down to whole milliseconds, inline: std::floor is a library call here.
+    const double ms = (double) frames * 1000.0 / sampleRate;
+    const auto whole = (juce::int64) ms;
+    return whole > ms ? whole - 1 : whole;
 }
 } // namespace
 
@@ -17,7 +20,7 @@ void TimelineMarks::note (juce::int64 frame, int numFrames, double sampleRate, j
 {
     if (! (sampleRate > 0.0) || numFrames <= 0)
         return;
-    const auto firstFrameMs = clockMs - framesToMs (numFrames, sampleRate);
+    const auto firstFrameMs = clockMs - blockMs.of (numFrames, sampleRate);
     const auto count = written.load (std::memory_order_relaxed); // only this thread writes it
 
     bool follows = count > 0 && frame == nextFrame;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "recorder/SpanMilliseconds.h"
+
 #include <juce_core/juce_core.h>
 
 #include <array>
@@ -46,5 +48,7 @@ private:
 
     // The audio thread's own copy of the newest mark, and the frame after the last block noted.
     juce::int64 lastFrame = 0, lastClockMs = 0, lastTimeline = -1, nextFrame = -1;
+    // Audio thread: how long a block lasts, kept from block to block.
+    quillon::SpanMilliseconds blockMs;
 };
 } // namespace quillon
