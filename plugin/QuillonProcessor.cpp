@@ -137,11 +137,12 @@ void QuillonProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
         captured = loop.mixPreview (previewKept, n);
         addKeptPreview (buffer, previewKept, captured.frames);
     }
-    else if (previewIsCaptured)
+    else if (previewIsCaptured && loop.previewPosition() >= 0)
         captured = loop.mixPreview (buffer, n);
-    // The files' preview is taken once and, like the loop's, heard once.
-    const int streamed = streamedPreview.take (n);
-    if (previewIsCaptured)
+    // The files' preview is taken once and, like the loop's, heard once. Most blocks play neither
+    // preview: that is asked here, without the calls.
+    const int streamed = streamedPreview.isPlaying() ? streamedPreview.take (n) : 0;
+    if (previewIsCaptured && streamed > 0)
         streamedPreview.addTo (buffer, streamed);
 
     if (! paused.load())
@@ -157,9 +158,9 @@ void QuillonProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     if (mute && ! buffer.hasBeenCleared())
         buffer.clear();
 
-    if (! previewIsCaptured || mute)
+    if ((! previewIsCaptured || mute) && streamed > 0)
         streamedPreview.addTo (buffer, streamed);
-    if (! previewIsCaptured)
+    if (! previewIsCaptured && loop.previewPosition() >= 0)
         loop.mixPreview (buffer, n);
     else if (keepPreview)
         addKeptPreview (buffer, previewKept, captured.frames);
