@@ -8,6 +8,10 @@
 
 #include <cmath>
 
+#if defined(__x86_64__) || defined(_M_X64)
+#include <xmmintrin.h>
+#endif
+
 namespace quillon
 {
 namespace
@@ -19,6 +23,24 @@ constexpr juce::uint32 pruneIntervalMs = 5000;
 constexpr juce::uint32 finalDrainMs = 1000;
 // A volume with less room than this counts as full: a failure there is the lack of space.
 constexpr juce::int64 fullVolumeBytes = 256 * 1024;
+
+// Copies a run into the queue storage. A short block's run is copied here, four samples at a
+// time: a library call costs as much as such a copy.
+void copyRun (float* dest, const float* source, int n) noexcept
+{
+#if defined(__x86_64__) || defined(_M_X64)
+    if (n <= 128)
+    {
+        int k = 0;
+        for (; k + 4 <= n; k += 4)
+            _mm_storeu_ps (dest + k, _mm_loadu_ps (source + k));
+        for (; k < n; ++k)
+            dest[k] = source[k];
+        return;
+    }
+#endif
+    juce::FloatVectorOperations::copy (dest, source, n);
+}
 
 // Every recorder of the process picks and creates its file names under this lock, so instances
 // recording into one folder within the same second get distinct files.
@@ -95,14 +117,14 @@ void DiskRecorder::push (const float* left, const float* right, int numSamples, 
 
     // The queue storage is written only in its free region, which the disk thread does not read.
     auto* const* channels = fifoBuffer.getArrayOfWritePointers();
-    juce::FloatVectorOperations::copy (channels[0] + span.start1, left, span.size1);
+    copyRun (channels[0] + span.start1, left, span.size1);
     if (! once)
-        juce::FloatVectorOperations::copy (channels[1] + span.start1, right, span.size1);
+        copyRun (channels[1] + span.start1, right, span.size1);
     if (span.size2 > 0)
     {
-        juce::FloatVectorOperations::copy (channels[0] + span.start2, left + span.size1, span.size2);
+        copyRun (channels[0] + span.start2, left + span.size1, span.size2);
         if (! once)
-            juce::FloatVectorOperations::copy (channels[1] + span.start2, right + span.size1, span.size2);
+            copyRun (channels[1] + span.start2, right + span.size1, span.size2);
     }
     queue.finishedWrite (numSamples);
     pushedFrames += numSamples;
