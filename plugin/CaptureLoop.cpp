@@ -129,7 +129,7 @@ void CaptureLoop::capture (const float* left, const float* right, int numSamples
     writePosition.store (start + numSamples, std::memory_order_release);
 }
 
-void CaptureLoop::captureRun (const float* left, const float* right, int numSamples, int mode) noexcept
+QUILLON_STORE_INLINE void CaptureLoop::captureRun (const float* left, const float* right, int numSamples, int mode) noexcept
 {
     const int length = frames.getNumSamples();
     float* const loopLeft = const_cast<float*> (frames.getReadPointer (0));
