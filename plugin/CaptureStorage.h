@@ -18,12 +18,12 @@
 // Loop frames are accessed two at a time, as 64-bit words over aligned pairs of samples (every
 // loop channel starts 16-byte aligned and is padded to a multiple of four samples): the audio
 // thread then stores half as many words as it would single floats. Peaks are single floats.
-// The capture's stores are inlined where they are called: a short block's stretch is a few
-// words, and a call would cost as much as storing them.
+// Inlined wherever it is called, whatever the compiler would weigh: the capture's steps for a
+// short block are a few words each, and a call would cost as much as storing them.
 #if defined(__GNUC__)
-#define QUILLON_STORE_INLINE inline __attribute__ ((always_inline))
+#define QUILLON_CAPTURE_INLINE inline __attribute__ ((always_inline))
 #else
-#define QUILLON_STORE_INLINE inline
+#define QUILLON_CAPTURE_INLINE inline
 #endif
 
 namespace quillon
@@ -97,7 +97,7 @@ inline void loadFrames (float* dest, const float* channel, int index, int n) noe
 // Only the audio thread (or a rebuild) writes, so the neighbour that shares an edge word is read
 // back and stored unchanged.
 template <int copies>
-QUILLON_STORE_INLINE void storeFrames (float* const (&channels)[copies], int index, const float* source, int n, float& lo, float& hi) noexcept
+QUILLON_CAPTURE_INLINE void storeFrames (float* const (&channels)[copies], int index, const float* source, int n, float& lo, float& hi) noexcept
 {
     using namespace storage_detail;
     const auto widen = [&] (float v) {
