@@ -6,10 +6,9 @@
 // its timer tick, which costs a few nanoseconds where the framework's precise reading costs tens.
 namespace quillon::platform
 {
-// Milliseconds since 1970 (UTC), on the clock juce::Time::currentTimeMillis reads; at most one
-// timer tick (coarseClockTickMs) behind it, never ahead. Wait-free: no system call, no lock.
+// Milliseconds since 1970 (UTC), on the clock juce::Time::currentTimeMillis reads, never ahead of
+// it and behind it by a few milliseconds: the system's timer tick (4 ms on a typical Linux kernel,
+// 15.6 ms on Windows), plus however late that tick's update runs. Wait-free: no system call, no
+// lock.
 juce::int64 coarseClockMs() noexcept;
-
-// The longest the coarse clock stays behind the precise one, in whole milliseconds (rounded up).
-juce::int64 coarseClockTickMs() noexcept;
 } // namespace quillon::platform

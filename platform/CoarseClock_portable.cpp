@@ -19,12 +19,4 @@ juce::int64 coarseClockMs() noexcept
     clock_gettime (coarseClock, &now);
     return (juce::int64) now.tv_sec * 1000 + now.tv_nsec / 1000000;
 }
-
-juce::int64 coarseClockTickMs() noexcept
-{
-    timespec tick;
-    if (clock_getres (coarseClock, &tick) != 0)
-        return 1;
-    return juce::jmax ((juce::int64) 1, ((juce::int64) tick.tv_sec * 1000000000 + tick.tv_nsec + 999999) / 1000000);
-}
 } // namespace quillon::platform

@@ -148,8 +148,8 @@ void QuillonProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     if (! paused.load())
     {
         // The clock is read once a block, and coarsely: a precise reading costs more than the rest
-        // of a short block's bookkeeping, and the coarse one's lag of at most a timer tick (a few
-        // milliseconds) is far inside the recorder's stall limit and the marks' tolerance.
+        // of a short block's bookkeeping, and the coarse one's lag of a few milliseconds is far
+        // inside the recorder's stall limit and the marks' tolerance.
         const auto now = quillon::platform::coarseClockMs();
         timelineMarks.note (loop.written(), n, loop.rate(), now, playingTimelineSample (getPlayHead()));
         loop.capture (buffer.getReadPointer (0), buffer.getReadPointer (c > 1 ? 1 : 0), n, inputMode.load(), recorder, now);
