@@ -129,7 +129,8 @@ void CaptureLoop::capture (const float* left, const float* right, int numSamples
     writePosition.store (start + numSamples, std::memory_order_release);
 }
 
-void CaptureLoop::captureRun (const float* left, const float* right, int numSamples, int mode) noexcept
+// Inlined into capture, its only caller.
+QUILLON_CAPTURE_INLINE void CaptureLoop::captureRun (const float* left, const float* right, int numSamples, int mode) noexcept
 {
     const int length = frames.getNumSamples();
     float* const loopLeft = const_cast<float*> (frames.getReadPointer (0));

@@ -18,6 +18,14 @@
 // Loop frames are accessed two at a time, as 64-bit words over aligned pairs of samples (every
 // loop channel starts 16-byte aligned and is padded to a multiple of four samples): the audio
 // thread then stores half as many words as it would single floats. Peaks are single floats.
+// Inlined wherever it is called, whatever the compiler would weigh: the capture's steps for a
+// short block are a few words each, and a call would cost as much as storing them.
+#if defined(__GNUC__)
+#define QUILLON_CAPTURE_INLINE inline __attribute__ ((always_inline))
+#else
+#define QUILLON_CAPTURE_INLINE inline
+#endif
+
 namespace quillon
 {
 namespace storage_detail
@@ -89,7 +97,7 @@ inline void loadFrames (float* dest, const float* channel, int index, int n) noe
 // Only the audio thread (or a rebuild) writes, so the neighbour that shares an edge word is read
 // back and stored unchanged.
 template <int copies>
-inline void storeFrames (float* const (&channels)[copies], int index, const float* source, int n, float& lo, float& hi) noexcept
+QUILLON_CAPTURE_INLINE void storeFrames (float* const (&channels)[copies], int index, const float* source, int n, float& lo, float& hi) noexcept
 {
     using namespace storage_detail;
     const auto widen = [&] (float v) {
@@ -125,14 +133,29 @@ inline void storeFrames (float* const (&channels)[copies], int index, const floa
     if (k + 4 <= n)
     {
         __m128 low = _mm_set1_ps (lo), high = _mm_set1_ps (hi);
-        for (; k + 4 <= n; k += 4)
-        {
-            const __m128 v = _mm_loadu_ps (source + k);
-            low = _mm_min_ps (v, low); // the second operand wins a comparison with NaN
-            high = _mm_max_ps (v, high);
+        const auto take = [&] (__m128 v, __m128& l, __m128& h) {
+            l = _mm_min_ps (v, l); // the second operand wins a comparison with NaN
+            h = _mm_max_ps (v, h);
             const __m128i bits = _mm_castps_si128 (v);
             put (word++, (Word) _mm_cvtsi128_si64 (bits));
             put (word++, (Word) _mm_cvtsi128_si64 (_mm_unpackhi_epi64 (bits, bits)));
+        };
+        // Two pairs of accumulators, so each minimum and maximum waits on half as many before it.
+        if (k + 8 <= n)
+        {
+            __m128 low2 = low, high2 = high;
+            for (; k + 8 <= n; k += 8)
+            {
+                take (_mm_loadu_ps (source + k), low, high);
+                take (_mm_loadu_ps (source + k + 4), low2, high2);
+            }
+            low = _mm_min_ps (low, low2); // neither is NaN: each began at lo or hi
+            high = _mm_max_ps (high, high2);
+        }
+        if (k + 4 <= n)
+        {
+            take (_mm_loadu_ps (source + k), low, high);
+            k += 4;
         }
         low = _mm_min_ps (low, _mm_movehl_ps (low, low));
         low = _mm_min_ss (low, _mm_shuffle_ps (low, low, 1));

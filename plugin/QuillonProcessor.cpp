@@ -1,6 +1,7 @@
 #include "plugin/QuillonProcessor.h"
 #include "editor/QuillonEditor.h"
 #include "news/NewsService.h"
+#include "platform/CoarseClock.h"
 #include "platform/UserFolders.h"
 #include "plugin/Settings.h"
 #include "wav/ProductName.h"
@@ -136,18 +137,20 @@ void QuillonProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
         captured = loop.mixPreview (previewKept, n);
         addKeptPreview (buffer, previewKept, captured.frames);
     }
-    else if (previewIsCaptured)
+    else if (previewIsCaptured && loop.previewPosition() >= 0)
         captured = loop.mixPreview (buffer, n);
-    // The files' preview is taken once and, like the loop's, heard once.
-    const int streamed = streamedPreview.take (n);
-    if (previewIsCaptured)
+    // The files' preview is taken once and, like the loop's, heard once. Most blocks play neither
+    // preview: that is asked here, without the calls.
+    const int streamed = streamedPreview.isPlaying() ? streamedPreview.take (n) : 0;
+    if (previewIsCaptured && streamed > 0)
         streamedPreview.addTo (buffer, streamed);
 
     if (! paused.load())
     {
-        // The clock is read once a block: the read costs more than the rest of a short block's
-        // bookkeeping.
-        const auto now = juce::Time::currentTimeMillis();
+        // The clock is read once a block, and coarsely: a precise reading costs more than the rest
+        // of a short block's bookkeeping, and the coarse one's lag of a few milliseconds is far
+        // inside the recorder's stall limit and the marks' tolerance.
+        const auto now = quillon::platform::coarseClockMs();
         timelineMarks.note (loop.written(), n, loop.rate(), now, playingTimelineSample (getPlayHead()));
         loop.capture (buffer.getReadPointer (0), buffer.getReadPointer (c > 1 ? 1 : 0), n, inputMode.load(), recorder, now);
     }
@@ -155,9 +158,9 @@ void QuillonProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     if (mute && ! buffer.hasBeenCleared())
         buffer.clear();
 
-    if (! previewIsCaptured || mute)
+    if ((! previewIsCaptured || mute) && streamed > 0)
         streamedPreview.addTo (buffer, streamed);
-    if (! previewIsCaptured)
+    if (! previewIsCaptured && loop.previewPosition() >= 0)
         loop.mixPreview (buffer, n);
     else if (keepPreview)
         addKeptPreview (buffer, previewKept, captured.frames);

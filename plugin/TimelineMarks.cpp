@@ -1,6 +1,6 @@
 #include "plugin/TimelineMarks.h"
 
-#include <cmath>
+#include <cstdlib>
 
 namespace quillon
 {
@@ -8,7 +8,10 @@ namespace
 {
 juce::int64 framesToMs (juce::int64 frames, double sampleRate) noexcept
 {
-    return (juce::int64) std::floor ((double) frames * 1000.0 / sampleRate);
+    // Counted down to whole milliseconds, inline: std::floor is a library call here.
+    const double ms = (double) frames * 1000.0 / sampleRate;
+    const auto whole = (juce::int64) ms;
+    return whole > ms ? whole - 1 : whole;
 }
 } // namespace
 
@@ -17,15 +20,14 @@ void TimelineMarks::note (juce::int64 frame, int numFrames, double sampleRate, j
 {
     if (! (sampleRate > 0.0) || numFrames <= 0)
         return;
-    const auto firstFrameMs = clockMs - framesToMs (numFrames, sampleRate);
+    const auto firstFrameMs = clockMs - blockMs.of (numFrames, sampleRate);
     const auto count = written.load (std::memory_order_relaxed); // only this thread writes it
 
     bool follows = count > 0 && frame == nextFrame;
     if (follows)
     {
         const auto since = frame - lastFrame;
-        follows = std::abs (firstFrameMs - (lastClockMs + framesToMs (since, sampleRate))) <= clockToleranceMs
-            && timelineSample == (lastTimeline >= 0 ? lastTimeline + since : -1);
+        follows = timelineSample == (lastTimeline >= 0 ? lastTimeline + since : -1) && clockFollows (since, sampleRate, firstFrameMs);
     }
     nextFrame = frame + numFrames;
     if (follows)
@@ -41,6 +43,28 @@ void TimelineMarks::note (juce::int64 frame, int numFrames, double sampleRate, j
     mark.clockMs.store (firstFrameMs, std::memory_order_relaxed);
     mark.timeline.store (timelineSample, std::memory_order_relaxed);
     written.store (count + 1, std::memory_order_release);
+}
+
+bool TimelineMarks::clockFollows (juce::int64 since, double sampleRate, juce::int64 firstFrameMs) noexcept
+{
+    // The drift from the time the frames since the mark give, first by a product with the rate's
+    // reciprocal instead of the quotient, which costs a division every block. For any span a
+    // block can reach the product is within a few units in the last place of the quotient, so the
+    // whole milliseconds of the two differ by one at most, and only a drift within one of the
+    // tolerance needs the quotient itself.
+    if (! (sampleRate == reciprocalOf))
+    {
+        reciprocalOf = sampleRate;
+        reciprocal = 1.0 / sampleRate;
+    }
+    const auto drift = [&] (juce::int64 spanMs) { return std::abs (firstFrameMs - (lastClockMs + spanMs)); };
+    const auto rough = (double) since * 1000.0 * reciprocal;
+    const auto roughDrift = drift ((juce::int64) rough); // spans are never negative: truncation counts down
+    if (roughDrift < clockToleranceMs)
+        return true;
+    if (roughDrift > clockToleranceMs + 1)
+        return false;
+    return drift (framesToMs (since, sampleRate)) <= clockToleranceMs;
 }
 
 std::optional<TimelineMarks::Moment> TimelineMarks::momentOf (juce::int64 frame, double sampleRate) const noexcept

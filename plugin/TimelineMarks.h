@@ -1,5 +1,7 @@
 #pragma once
 
+#include "recorder/SpanMilliseconds.h"
+
 #include <juce_core/juce_core.h>
 
 #include <array>
@@ -46,5 +48,12 @@ private:
 
     // The audio thread's own copy of the newest mark, and the frame after the last block noted.
     juce::int64 lastFrame = 0, lastClockMs = 0, lastTimeline = -1, nextFrame = -1;
+    // Audio thread: how long a block lasts, kept from block to block.
+    quillon::SpanMilliseconds blockMs;
+    // Audio thread: the reciprocal of the rate reciprocalOf, for the drift check.
+    double reciprocal = 0.0, reciprocalOf = 0.0;
+    // Audio thread: whether a block `since` frames after the newest mark, with its first frame at
+    // firstFrameMs by the clock, is within clockToleranceMs of the time the mark gives it.
+    bool clockFollows (juce::int64 since, double sampleRate, juce::int64 firstFrameMs) noexcept;
 };
 } // namespace quillon

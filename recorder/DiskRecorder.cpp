@@ -8,6 +8,10 @@
 
 #include <cmath>
 
+#if defined(__x86_64__) || defined(_M_X64)
+#include <xmmintrin.h>
+#endif
+
 namespace quillon
 {
 namespace
@@ -19,6 +23,24 @@ constexpr juce::uint32 pruneIntervalMs = 5000;
 constexpr juce::uint32 finalDrainMs = 1000;
 // A volume with less room than this counts as full: a failure there is the lack of space.
 constexpr juce::int64 fullVolumeBytes = 256 * 1024;
+
+// Copies a run into the queue storage. A short block's run is copied here, four samples at a
+// time: a library call costs as much as such a copy.
+void copyRun (float* dest, const float* source, int n) noexcept
+{
+#if defined(__x86_64__) || defined(_M_X64)
+    if (n <= 128)
+    {
+        int k = 0;
+        for (; k + 4 <= n; k += 4)
+            _mm_storeu_ps (dest + k, _mm_loadu_ps (source + k));
+        for (; k < n; ++k)
+            dest[k] = source[k];
+        return;
+    }
+#endif
+    juce::FloatVectorOperations::copy (dest, source, n);
+}
 
 // Every recorder of the process picks and creates its file names under this lock, so instances
 // recording into one folder within the same second get distinct files.
@@ -48,7 +70,7 @@ void DiskRecorder::push (const float* left, const float* right, int numSamples, 
 {
     if (numSamples <= 0)
         return;
-    if (fifo.getFreeSpace() < numSamples)
+    if (! queue.hasRoomFor (numSamples))
     {
         streamBroken = true;
         return;
@@ -69,8 +91,7 @@ void DiskRecorder::push (const float* left, const float* right, int numSamples, 
 
     // The frames arrived over the run's own length before now.
     const double rate = sampleRate.load (std::memory_order_relaxed);
-    const auto runMs = (juce::int64) ((double) numSamples * 1000.0 / rate);
-    if (now - (lastPushMs + (juce::int64) ((double) lastPushFrames * 1000.0 / rate)) > stallMs)
+    if (now - (lastPushMs + runMs.of (lastPushFrames, rate)) > stallMs)
         streamBroken = true;
     if (streamBroken)
     {
@@ -79,7 +100,7 @@ void DiskRecorder::push (const float* left, const float* right, int numSamples, 
             return;
         int at, one, unused1, unused2;
         runStartFifo.prepareToWrite (1, at, one, unused1, unused2);
-        runStarts[(size_t) at] = { pushedFrames, now - runMs };
+        runStarts[(size_t) at] = { pushedFrames, now - runMs.of (numSamples, rate) };
         runStartFifo.finishedWrite (1);
         streamBroken = false;
     }
@@ -92,21 +113,20 @@ void DiskRecorder::push (const float* left, const float* right, int numSamples, 
         pushedOnce = once;
     }
 
-    int start1, size1, start2, size2;
-    fifo.prepareToWrite (numSamples, start1, size1, start2, size2);
+    const auto span = queue.toWrite (numSamples);
 
     // The queue storage is written only in its free region, which the disk thread does not read.
     auto* const* channels = fifoBuffer.getArrayOfWritePointers();
-    juce::FloatVectorOperations::copy (channels[0] + start1, left, size1);
+    copyRun (channels[0] + span.start1, left, span.size1);
     if (! once)
-        juce::FloatVectorOperations::copy (channels[1] + start1, right, size1);
-    if (size2 > 0)
+        copyRun (channels[1] + span.start1, right, span.size1);
+    if (span.size2 > 0)
     {
-        juce::FloatVectorOperations::copy (channels[0] + start2, left + size1, size2);
+        copyRun (channels[0] + span.start2, left + span.size1, span.size2);
         if (! once)
-            juce::FloatVectorOperations::copy (channels[1] + start2, right + size1, size2);
+            copyRun (channels[1] + span.start2, right + span.size1, span.size2);
     }
-    fifo.finishedWrite (size1 + size2);
+    queue.finishedWrite (numSamples);
     pushedFrames += numSamples;
     lastPushMs = now;
     lastPushFrames = numSamples;
@@ -147,7 +167,7 @@ void DiskRecorder::setObserver (quillon::SegmentObserver* newObserver)
 
 int DiskRecorder::getNumQueuedFrames() const noexcept
 {
-    return fifo.getNumReady();
+    return queue.numReady();
 }
 
 void DiskRecorder::closeFile()
@@ -391,7 +411,7 @@ bool DiskRecorder::takeChunk()
 {
     // The ready count is read before the request is taken: any frame pushed after a setFolder
     // returned is then written only after the old file was closed.
-    const int ready = fifo.getNumReady();
+    const int ready = queue.numReady();
 
     if (reopenRequested.exchange (false))
     {
@@ -422,15 +442,14 @@ bool DiskRecorder::takeChunk()
     if (ready == 0)
         return false;
 
-    int start1, size1, start2, size2;
     const int wanted = framesBeforeNextLayoutChange (framesBeforeNextRunStart (juce::jmin (ready, chunkFrames)));
-    fifo.prepareToRead (wanted, start1, size1, start2, size2);
+    const auto span = queue.toRead (wanted);
     if (currentFolder != juce::File())
-        writeChunk (start1, size1, start2, size2);
+        writeChunk (span.start1, span.size1, span.start2, span.size2);
 
     // Written or not, the chunk leaves the queue.
-    fifo.finishedRead (size1 + size2);
-    takenFrames += size1 + size2;
+    queue.finishedRead (span.size1 + span.size2);
+    takenFrames += span.size1 + span.size2;
     return true;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "platform/SegmentLocks.h"
+#include "recorder/RingPositions.h"
 #include "recorder/SegmentObserver.h"
+#include "recorder/SpanMilliseconds.h"
 #include "wav/SegmentStamp.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -115,7 +117,7 @@ private:
     // Mends a few of the folder's unfinished segments (left by a killed recorder) per turn.
     void mendStep();
 
-    juce::AbstractFifo fifo { queueCapacity };
+    quillon::RingPositions<queueCapacity> queue;
     juce::AudioBuffer<float> fifoBuffer;
 
 public:
@@ -187,6 +189,7 @@ private:
     juce::int64 pushedFrames = 0;
     juce::int64 lastPushMs = 0;
     int lastPushFrames = 0;
+    quillon::SpanMilliseconds runMs;
     bool streamBroken = true; // the next accepted run starts a new run of segments
 
     // Disk thread: the run of segments being written. Frames taken from the queue so far; the

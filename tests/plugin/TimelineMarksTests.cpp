@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -94,4 +96,43 @@ TEST (TimelineMarks, ARebuiltLoopCountsAfreshAndMarksBeyondTheCapacityAreForgott
     moment = marks.momentOf ((blocks - 1) * blockFrames + 1, hostRate);
     ASSERT_TRUE (moment.has_value());
     EXPECT_EQ (moment->timelineSample.value_or (-1), (juce::int64) (blocks - 1) * 1000000 + 1);
+}
+
+TEST (TimelineMarks, ABlockStartsAMarkOnlyWhenItsClockDriftsBeyondTheTolerance)
+{
+    const auto tolerance = quillon::TimelineMarks::clockToleranceMs;
+    struct Case
+    {
+        double rate;
+        int frames, blocksInTime;
+        juce::int64 driftMs;
+    };
+    std::vector<Case> cases;
+    for (const auto& [rate, frames, blocks] : { std::tuple { 44100.0, 441, 7 }, std::tuple { 48000.0, 333, 100003 },
+                                                std::tuple { 96000.0, 4097, 31 }, std::tuple { 44100.0, 32, 1000001 } })
+        for (const auto drift : { -tolerance - 1, -tolerance, tolerance, tolerance + 1 })
+            cases.push_back ({ rate, frames, blocks, drift });
+
+    const auto framesMs = [] (juce::int64 frames, double rate) {
+        return (juce::int64) std::floor ((double) frames * 1000.0 / rate);
+    };
+    for (const auto& c : cases)
+    {
+        // Blocks arriving in time after the first, which marks frame 0 at startMs; then one whose
+        // first frame is driftMs off the time that mark gives it.
+        quillon::TimelineMarks marks;
+        const juce::int64 startMs = 1'700'000'000'000;
+        const auto arrival = [&] (juce::int64 firstFrameMs) { return firstFrameMs + framesMs (c.frames, c.rate); };
+        juce::int64 frame = 0;
+        for (; frame < (juce::int64) c.blocksInTime * c.frames; frame += c.frames)
+            marks.note (frame, c.frames, c.rate, arrival (startMs + framesMs (frame, c.rate)), -1);
+        const auto inTimeMs = startMs + framesMs (frame, c.rate);
+        marks.note (frame, c.frames, c.rate, arrival (inTimeMs + c.driftMs), -1);
+
+        const auto moment = marks.momentOf (frame, c.rate);
+        ASSERT_TRUE (moment.has_value());
+        const bool newMark = std::abs (c.driftMs) > tolerance;
+        EXPECT_EQ (moment->clockMs, inTimeMs + (newMark ? c.driftMs : 0))
+            << c.rate << " Hz, " << c.frames << "-frame blocks, " << c.blocksInTime << " in time, drift " << c.driftMs << " ms";
+    }
 }
