@@ -2,6 +2,7 @@
 
 #include "export/ChunkWriter.h"
 #include "export/FrameSource.h"
+#include "platform/FileSpace.h"
 #include "wav/WavPacking.h"
 
 #include <atomic>
@@ -79,6 +80,11 @@ juce::int64 writePacked (juce::FileOutputStream& stream, FrameSource& source, Ab
     const auto placeholder = stereoWavHeader (source.sampleRate(), bitDepth, 0, metadata);
     if (placeholder.isEmpty() || ! stream.write (placeholder.getData(), placeholder.getSize()))
         return -1;
+    // The whole clip's space first, so the chunks go straight into it; a disk without room for
+    // the clip fails it before a byte of audio is written.
+    const juce::int64 wholeBytes = (juce::int64) placeholder.getSize() + clipFrames * frameBytes;
+    if (! platform::reserveSpace (stream.getFile(), wholeBytes))
+        return -1;
 
     std::atomic<juce::int64> packedFrames { 0 };
     bool complete = false;
@@ -143,7 +149,12 @@ juce::int64 writePacked (juce::FileOutputStream& stream, FrameSource& source, Ab
     const auto header = stereoWavHeader (source.sampleRate(), bitDepth, written, metadata);
     if (header.getSize() != placeholder.getSize() || ! stream.write (header.getData(), header.getSize()))
         return -1;
-    return stream.getStatus().wasOk() ? (juce::int64) header.getSize() + written * frameBytes : -1;
+    // A clip whose first piece came short ends before the space set aside for it: the truncate
+    // gives the rest back.
+    const juce::int64 fileBytes = (juce::int64) header.getSize() + written * frameBytes;
+    if (fileBytes < wholeBytes && ! (stream.setPosition (fileBytes) && stream.truncate().wasOk()))
+        return -1;
+    return stream.getStatus().wasOk() ? fileBytes : -1;
 }
 
 bool packedFits (AbsoluteRange frames, int bitDepth)
