@@ -127,6 +127,14 @@ void ExportVersusOneWrite (benchmark::State& state)
         return;
     }
     clip.deleteFile();
+    // The floor's first write too, untimed like the export above: the first large write of a
+    // process can take several times as long, and the first iteration's ratio would show that.
+    if (! writeAtOnce (plainFile, bytes))
+    {
+        state.SkipWithError ("the floor could not write its file");
+        return;
+    }
+    plainFile.deleteFile();
 
     std::vector<double> exports, writes, ratios;
     for (auto _ : state)

@@ -1,13 +1,15 @@
 #include "export/ClipWriter.h"
 
-#include "export/ChunkWriter.h"
 #include "export/FrameSource.h"
+#include "export/PositionedWrites.h"
+#include "platform/FileSpace.h"
 #include "wav/WavPacking.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <new>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -16,13 +18,18 @@ namespace quillon
 namespace
 {
 constexpr int streamBufferBytes = 0x8000;
-// Frames per read of the source (512 kB of stereo floats), packed into one chunk of the file:
-// a piece is still in the processor's cache when it is packed, and a read of the loop holds its
-// storage lock briefly.
+// Frames per read of the source (512 kB of stereo floats): a piece is still in the processor's
+// cache when it is packed, and a read of the loop holds its storage lock briefly.
 constexpr int pieceFrames = 65536;
-// Chunks in hand at once: a ring of a few megabytes, enough that a thread kept waiting on a busy
-// machine holds up neither the packing nor the writing.
-constexpr int chunksInHand = 16;
+// Pieces packed one after another into a chunk, which goes to the file in one write of 1 to
+// 2 MB: the file system copies writes that large into the page cache markedly faster than writes
+// of a few hundred kilobytes.
+constexpr int piecesPerChunk = 4;
+constexpr juce::int64 chunkFrames = (juce::int64) pieceFrames * piecesPerChunk;
+// Threads that read, pack and write chunks, the calling thread among them: while one writes (the
+// file system lets one writer in at a time), the others read and pack, so the file is written
+// without a pause even when one of them is kept waiting for a processor.
+constexpr size_t packingThreads = 4;
 // The packed clip goes out in chunks and one header, each larger than this: every write reaches
 // the file at once.
 constexpr int packedStreamBufferBytes = 16;
@@ -63,87 +70,170 @@ juce::int64 writeThroughFramework (std::unique_ptr<juce::FileOutputStream>& stre
     return complete ? output.getPosition() : -1;
 }
 
-// Packs the clip a chunk at a time on two threads, each taking every other chunk, and hands the
-// chunks to a writing thread, which copies them to the file in order while the next ones are read
-// and packed; the header, which holds the frame count, goes in last. The size the file must have,
-// or -1.
+// One packing thread's own piece and chunk, had before it packs: the chunk goes to the file from
+// the cache of the processor that packed it.
+struct Packer
+{
+    Packer (juce::int64 clipFrames, int frameBytes)
+        : piece (2, (int) juce::jmin ((juce::int64) pieceFrames, clipFrames)),
+          chunk ((size_t) juce::jmin (chunkFrames, clipFrames) * (size_t) frameBytes)
+    {
+    }
+
+    juce::AudioBuffer<float> piece;
+    juce::HeapBlock<char> chunk;
+};
+
+// How many frames the clip's first piece came short by, once it is read: it places every later
+// chunk in the file, so a thread that packed one waits for it before it writes.
+class FirstPieceShortfall
+{
+public:
+    // The first settling counts; the waiting threads go on.
+    void settle (juce::int64 frames)
+    {
+        {
+            const std::lock_guard<std::mutex> held (lock);
+            if (value < 0)
+                value = frames;
+        }
+        settled.notify_all();
+    }
+
+    juce::int64 wait()
+    {
+        std::unique_lock<std::mutex> held (lock);
+        settled.wait (held, [this] { return value >= 0; });
+        return value;
+    }
+
+private:
+    std::mutex lock;
+    std::condition_variable settled;
+    juce::int64 value = -1;
+};
+
+// Packs the clip a chunk at a time on several threads, each taking the next chunk not yet taken,
+// reading and packing its pieces and writing it at its own place in the file; the header, which
+// holds the frame count, goes in last. The size the file must have, or -1.
 juce::int64 writePacked (juce::FileOutputStream& stream, FrameSource& source, AbsoluteRange frames, int bitDepth,
                          const juce::StringPairArray& metadata)
 {
     const int frameBytes = bytesPerStereoFrame (bitDepth);
     const juce::int64 clipFrames = frames.end - frames.start;
-    const auto chunks = (size_t) ((clipFrames + pieceFrames - 1) / pieceFrames);
-    // A short clip needs one chunk of its own size.
-    const size_t chunkBytes = (size_t) juce::jmin ((juce::int64) pieceFrames, clipFrames) * (size_t) frameBytes;
+    const auto chunks = (size_t) ((clipFrames + chunkFrames - 1) / chunkFrames);
     // The header for no frames holds the place of the final one, which differs only in its sizes.
     const auto placeholder = stereoWavHeader (source.sampleRate(), bitDepth, 0, metadata);
     if (placeholder.isEmpty() || ! stream.write (placeholder.getData(), placeholder.getSize()))
         return -1;
-
-    std::atomic<juce::int64> packedFrames { 0 };
-    bool complete = false;
-    {
-        ChunkWriter writer (stream, chunkBytes, (int) juce::jmin ((size_t) chunksInHand, chunks));
-        size_t fillers = 2;
-        // Fills chunks first, first + fillers, ...: chunk k holds the clip's frames from
-        // k * pieceFrames on, read as one piece.
-        const auto fill = [&] (size_t first) {
-            juce::AudioBuffer<float> piece;
-            juce::int64 packed = 0;
-            for (size_t k = first; k < chunks; k += fillers)
-            {
-                char* const chunk = writer.chunkFor (k);
-                const juce::int64 at = frames.start + (juce::int64) k * pieceFrames;
-                if (chunk == nullptr
-                    || ! readPiece (source, at, (int) juce::jmin ((juce::int64) pieceFrames, frames.end - at), k == 0, piece))
-                {
-                    writer.fail();
-                    return;
-                }
-                const int n = piece.getNumSamples();
-                packStereo (piece.getReadPointer (0), piece.getReadPointer (1), n, bitDepth, chunk);
-                packed += n;
-                writer.filled (k, (size_t) n * (size_t) frameBytes);
-            }
-            packedFrames += packed;
-        };
-        const auto fillGuarded = [&] (size_t first) {
-            try
-            {
-                fill (first);
-            }
-            catch (const std::bad_alloc&)
-            {
-                writer.fail();
-            }
-        };
-
-        std::thread helper;
-        if (chunks > 1)
-        {
-            try
-            {
-                helper = std::thread (fillGuarded, 1);
-            }
-            catch (const std::system_error&)
-            {
-                fillers = 1; // no thread to be had: every chunk is packed here
-            }
-        }
-        fillGuarded (0);
-        if (helper.joinable())
-            helper.join();
-        complete = writer.finish (chunks);
-    }
-    if (! complete || ! stream.setPosition (0))
+    // The whole clip's space first, so the chunks go straight into it; a disk without room for
+    // the clip fails it before a byte of audio is written.
+    const auto headerBytes = (juce::int64) placeholder.getSize();
+    const juce::int64 wholeBytes = headerBytes + clipFrames * frameBytes;
+    if (! platform::reserveSpace (stream.getFile(), wholeBytes))
         return -1;
+
+    Packer first (clipFrames, frameBytes);
+    PositionedWrites file (stream);
+    FirstPieceShortfall shortfall;
+    std::atomic<size_t> nextChunk { 1 }; // chunk 0 is the calling thread's
+    std::atomic<juce::int64> packedFrames { 0 };
+
+    // Chunk k holds the clip's frames from k * chunkFrames on, read a piece at a time; the clip's
+    // first piece settles the shortfall. The frames packed, or -1.
+    const auto fill = [&] (Packer& packer, size_t k) -> juce::int64 {
+        const juce::int64 begin = frames.start + (juce::int64) k * chunkFrames;
+        const juce::int64 end = juce::jmin (begin + chunkFrames, frames.end);
+        juce::int64 packed = 0;
+        for (juce::int64 at = begin; at < end; at += pieceFrames)
+        {
+            const int wanted = (int) juce::jmin ((juce::int64) pieceFrames, end - at);
+            if (! readPiece (source, at, wanted, at == frames.start, packer.piece))
+                return -1;
+            const int n = packer.piece.getNumSamples();
+            if (at == frames.start)
+                shortfall.settle (wanted - n);
+            packStereo (packer.piece.getReadPointer (0), packer.piece.getReadPointer (1), n, bitDepth,
+                        packer.chunk.get() + packed * frameBytes);
+            packed += n;
+        }
+        return packed;
+    };
+    const auto pack = [&] (Packer& packer, size_t k) {
+        const juce::int64 n = fill (packer, k);
+        if (n < 0)
+        {
+            file.fail();
+            return false;
+        }
+        const juce::int64 position = headerBytes + ((juce::int64) k * chunkFrames - (k == 0 ? 0 : shortfall.wait())) * frameBytes;
+        if (! file.write (position, packer.chunk.get(), (size_t) n * (size_t) frameBytes))
+            return false;
+        packedFrames += n;
+        return true;
+    };
+    const auto packGuarded = [&] (Packer& packer, bool withFirst) {
+        try
+        {
+            if (withFirst && ! pack (packer, 0))
+                return;
+            for (size_t k; ! file.hasFailed() && (k = nextChunk++) < chunks;)
+                if (! pack (packer, k))
+                    return;
+        }
+        catch (const std::bad_alloc&)
+        {
+            file.fail(); // a chunk taken and lost
+        }
+    };
+    // A helper without memory for a piece and chunk of its own takes no chunk: the others pack
+    // them all.
+    const auto help = [&] {
+        std::unique_ptr<Packer> own;
+        try
+        {
+            own = std::make_unique<Packer> (clipFrames, frameBytes);
+        }
+        catch (const std::bad_alloc&)
+        {
+            return;
+        }
+        packGuarded (*own, false);
+    };
+
+    std::vector<std::thread> helpers;
+    try
+    {
+        helpers.reserve (packingThreads - 1);
+        for (size_t h = 1; h < packingThreads && h < chunks; ++h)
+            helpers.emplace_back (help);
+    }
+    catch (const std::exception&)
+    {
+        // Fewer threads to be had (or none): the chunks are shared among those there are.
+    }
+    // The first chunk here, while the helpers read theirs; when it fails before its first piece
+    // is read, the helpers waiting to write find the writing ended.
+    packGuarded (first, true);
+    shortfall.settle (0);
+    for (auto& helper : helpers)
+        helper.join();
+    const juce::int64 lost = shortfall.wait();
+    const juce::int64 written = packedFrames.load();
+    if (file.hasFailed() || written != clipFrames - lost || ! stream.setPosition (0))
+        return -1;
+
     // Written straight to the file (the stream's buffer is smaller), so a failure shows at once;
     // no flush, which would make the file system commit the whole file to the disk first.
-    const juce::int64 written = packedFrames.load();
     const auto header = stereoWavHeader (source.sampleRate(), bitDepth, written, metadata);
     if (header.getSize() != placeholder.getSize() || ! stream.write (header.getData(), header.getSize()))
         return -1;
-    return stream.getStatus().wasOk() ? (juce::int64) header.getSize() + written * frameBytes : -1;
+    // A clip whose first piece came short ends before the space set aside for it: the truncate
+    // gives the rest back.
+    const juce::int64 fileBytes = headerBytes + written * frameBytes;
+    if (fileBytes < wholeBytes && ! (stream.setPosition (fileBytes) && stream.truncate().wasOk()))
+        return -1;
+    return stream.getStatus().wasOk() ? fileBytes : -1;
 }
 
 bool packedFits (AbsoluteRange frames, int bitDepth)

@@ -30,7 +30,7 @@ CaptureLoop::Storage CaptureLoop::Storage::allocate (int frames)
 
 void CaptureLoop::install (Storage& fresh, double rate)
 {
-    const juce::ScopedLock storage (storageLock);
+    const juce::ScopedWriteLock storage (storageLock);
     std::swap (frames, fresh.buffer);
     std::swap (peaks, fresh.peaks);
     std::swap (rightLayout, fresh.rightLayout);

@@ -149,7 +149,9 @@ private:
     // reader looks at is never freed under it and what it reads of the loop's shape belongs to
     // one build. It does not exclude the audio thread's writes to frames, peaks and the write
     // position: the audio thread never takes it, which is safe because a rebuild never overlaps
-    // the capture.
-    juce::CriticalSection storageLock;
+    // the capture. Readers share it (the clip export reads pieces on several threads at once, and
+    // a paint goes on beside them); a rebuild holds it alone, and once one waits no new reader
+    // starts.
+    juce::ReadWriteLock storageLock;
 };
 } // namespace quillon

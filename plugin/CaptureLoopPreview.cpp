@@ -59,8 +59,9 @@ CaptureLoop::PreviewStretch CaptureLoop::mixPreview (juce::AudioBuffer<float>& b
 
 bool CaptureLoop::startPreview (juce::uint32 seenBuild, juce::int64 start, juce::int64 end)
 {
-    // Under the lock a rebuild resets the positions under, so a rebuild after the start ends it.
-    const juce::ScopedLock storage (storageLock);
+    // Under the lock a rebuild resets the positions under, so a rebuild after the start ends it;
+    // held alone, as two starts at once would mix their positions.
+    const juce::ScopedWriteLock storage (storageLock);
     if (seenBuild != build)
         return false;
     // The end first: the audio thread starts playing as soon as it sees the position.

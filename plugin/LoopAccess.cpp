@@ -36,7 +36,7 @@ AbsoluteRange LoopSnapshot::rangeForSelection (int selectionStart, int selection
 
 LoopSnapshot snapshotOf (CaptureLoop& loop)
 {
-    const juce::ScopedLock storage (loop.storageLock);
+    const juce::ScopedReadLock storage (loop.storageLock);
     return loop.heldSnapshot();
 }
 

@@ -61,9 +61,10 @@ struct LoopSnapshot
 // loop's shape but not its frames.
 LoopSnapshot snapshotOf (CaptureLoop& loop);
 
-// Holds the storage lock for its lifetime, so no rebuild can replace or free the storage
-// meanwhile; the audio thread goes on writing frames and peaks (read them with the functions of
-// CaptureStorage.h). Keep it short: a rebuild on the message or a host thread waits for it.
+// Holds the storage lock (shared with other readers) for its lifetime, so no rebuild can replace
+// or free the storage meanwhile; the audio thread goes on writing frames and peaks (read them
+// with the functions of CaptureStorage.h). Keep it short: a rebuild on the message or a host
+// thread waits for it.
 class LoopAccess
 {
 public:
@@ -88,7 +89,7 @@ public:
 
 private:
     CaptureLoop& loop;
-    const juce::ScopedLock lock;
+    const juce::ScopedReadLock lock;
     const LoopSnapshot taken;
 };
 } // namespace quillon

@@ -30,7 +30,8 @@ public:
 
     bool read (juce::int64 start, int frames, juce::AudioBuffer<float>& piece) override
     {
-        const int lost = start >= shortFrom ? 1 : 0;
+        const int lost = start == 0 ? firstPieceLoses : start >= shortFrom ? 1
+                                                                           : 0;
         const int n = frames - lost;
         if (n <= 0 || start + frames > audio.getNumSamples())
             return false;
@@ -45,6 +46,7 @@ public:
     juce::AudioBuffer<float> audio;
     juce::int64 shortFrom = std::numeric_limits<juce::int64>::max();
     juce::int64 overtakenFrom = shortFrom;
+    int firstPieceLoses = 0; // the oldest frames of the piece at 0, as the record line takes them
 };
 
 TEST (ClipWriter, WritesAnyFrameSourceAsTheFrameworksWriterWouldAndFailsOneThatLosesFramesAfterItsFirstPiece)
@@ -77,6 +79,30 @@ TEST (ClipWriter, WritesAnyFrameSourceAsTheFrameworksWriterWouldAndFailsOneThatL
         {
             EXPECT_FALSE (quillon::writeWavClip (file, source, { 0, frames }, bitDepth)) << c.what;
             EXPECT_FALSE (file.exists()) << c.what;
+        }
+    }
+}
+
+TEST (ClipWriter, AClipOfSeveralChunksIsWrittenWholeAndAShortFirstPieceMovesEveryLaterChunkUp)
+{
+    const auto file = juce::File (juce::SystemStats::getEnvironmentVariable ("HOME", {})).getChildFile ("long.wav");
+    // Several of the writer's chunks (a few hundred thousand frames each), the last one partial.
+    constexpr int frames = 1000003;
+    MemorySource source (frames);
+    for (const int lost : { 0, 1000 })
+    {
+        source.firstPieceLoses = lost;
+        juce::AudioBuffer<float> kept (2, frames - lost);
+        for (int ch = 0; ch < 2; ++ch)
+            kept.copyFrom (ch, 0, source.audio, ch, lost, frames - lost);
+        for (const int bitDepth : { 16, 24, 32 })
+        {
+            file.deleteFile();
+            ASSERT_TRUE (quillon::writeWavClip (file, source, { 0, frames }, bitDepth)) << lost << " lost, " << bitDepth;
+            juce::MemoryBlock written;
+            ASSERT_TRUE (file.loadFileAsData (written));
+            EXPECT_EQ (firstDifference (written, frameworkFile (kept, source.sampleRate(), bitDepth)), -1)
+                << lost << " lost, " << bitDepth;
         }
     }
 }
