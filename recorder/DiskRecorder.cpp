@@ -4,7 +4,6 @@
 #include "recorder/SegmentRepair.h"
 #include "wav/ProductName.h"
 #include "wav/WavNaming.h"
-#include "wav/WavPacking.h"
 
 #include <cmath>
 
@@ -226,16 +225,14 @@ void DiskRecorder::openNewFile (juce::int64 streamFrame)
     auto mark = std::make_unique<quillon::platform::WritingMark> (file);
 
     auto* const rawStream = out.get();
-    std::unique_ptr<juce::AudioFormatWriter> made (juce::WavAudioFormat().createWriterFor (
-        rawStream, rate, juce::AudioChannelSet::stereo(), depth, metadata, 0));
+    const auto length = (juce::int64) (rate * segmentSeconds);
+    auto made = quillon::SegmentWriter::create (std::move (out), rate, depth, metadata, length, chunkFrames);
     if (made == nullptr)
     {
-        // An unusable bit depth, say: the empty file must not stay behind.
-        out.reset();
+        // An unusable bit depth, say: the empty file must not stay behind (the stream is closed).
         file.deleteFile();
         return;
     }
-    out.release(); // the writer owns the stream now
 
     // The header goes to disk at once, so even a file cut short before its first update is a
     // valid WAV file. A disk too full to take it gets no file at all.
@@ -252,7 +249,7 @@ void DiskRecorder::openNewFile (juce::int64 streamFrame)
     writingMark = std::move (mark);
     stream = rawStream;
     currentFile = file;
-    fileLength = (juce::int64) (rate * segmentSeconds);
+    fileLength = length;
     headerUpdateFrames = juce::jmax ((juce::int64) 1, (juce::int64) (rate * headerUpdateSeconds));
     framesSinceHeaderUpdate = 0;
     lastHeaderUpdateMs = juce::Time::getMillisecondCounter();
@@ -291,19 +288,7 @@ void DiskRecorder::pruneOldFiles()
 
 bool DiskRecorder::writePiece (const float* left, const float* right, int numFrames)
 {
-    const float* floats[] = { left, right };
-    bool written;
-    if (writer->isFloatingPoint())
-        written = writer->writeFromFloatArrays (floats, 2, numFrames);
-    else
-    {
-        // The writer's own conversion goes one double at a time: the same integers, made here a
-        // vector at a time, are handed to its integer input.
-        quillon::toFullScaleInts (left, intLeft.data(), numFrames);
-        quillon::toFullScaleInts (right, intRight.data(), numFrames);
-        const int* ints[] = { intLeft.data(), intRight.data(), nullptr };
-        written = writer->write (ints, numFrames);
-    }
+    const bool written = writer->write (left, right, numFrames);
     if (written)
     {
         const juce::ScopedLock sl (observerLock);
@@ -495,9 +480,6 @@ void DiskRecorder::mendStep()
 
 void DiskRecorder::run()
 {
-    intLeft.resize ((size_t) chunkFrames);
-    intRight.resize ((size_t) chunkFrames);
-
     while (! threadShouldExit())
     {
         // A backlog is drained at full speed; an empty queue is polled (push never signals).

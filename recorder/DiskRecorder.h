@@ -2,6 +2,7 @@
 
 #include "platform/SegmentLocks.h"
 #include "recorder/SegmentObserver.h"
+#include "recorder/SegmentWriter.h"
 #include "wav/SegmentStamp.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -9,7 +10,6 @@
 #include <array>
 #include <atomic>
 #include <memory>
-#include <vector>
 
 namespace quillon
 {
@@ -128,7 +128,7 @@ private:
     std::atomic<bool> reopenRequested { false };
 
     // Owned by the disk thread.
-    std::unique_ptr<juce::AudioFormatWriter> writer;
+    std::unique_ptr<quillon::SegmentWriter> writer;
     juce::File currentFolder;
     juce::int64 samplesInFile = 0;
     juce::uint32 lastPruneMs = 0;
@@ -148,9 +148,6 @@ private:
     // The segment files of the folder recording went into last, still to be looked at for a
     // header that a killed recorder left behind. Disk thread.
     juce::RangedDirectoryIterator mendScan;
-
-    // A chunk converted to the writer's integers (integer bit depths), made once by the thread.
-    std::vector<juce::int32> intLeft, intRight;
 
     // Whether the last try to start a segment failed, or its file was cut short by a full disk,
     // and when that try began (taken before it, so a retry is never held back more than

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <memory>
+
+namespace quillon
+{
+// The open segment file, byte for byte what the framework's WAV writer makes of the same frames:
+// the writer's header, kept here and restated in place, then the frames packed straight from the
+// two channels into one block and handed to the file in one write (WavPacking), where the writer
+// would interleave them a sample at a time through a block of its own. A segment whose data could
+// reach 4 GiB (at a rate beyond any real one), which the writer states in another header form, is
+// written by the framework's writer itself.
+class SegmentWriter
+{
+public:
+    // Takes over `stream`, open on an empty file, and writes the header for no frames into its
+    // buffer (flush hands it to the system). At most maxFrames frames go into the file, at most
+    // maxPieceFrames per write. Nothing when the format cannot be written.
+    static std::unique_ptr<SegmentWriter> create (std::unique_ptr<juce::FileOutputStream> stream, double sampleRate,
+                                                  int bitDepth, const juce::StringPairArray& metadata,
+                                                  juce::int64 maxFrames, int maxPieceFrames);
+
+    // States the frames written in the header and closes the file.
+    ~SegmentWriter();
+
+    SegmentWriter (const SegmentWriter&) = delete;
+    SegmentWriter& operator= (const SegmentWriter&) = delete;
+
+    // Appends n frames; false when they did not all reach the file (a full disk), and for every
+    // write after that.
+    bool write (const float* left, const float* right, int n);
+
+    // Restates the header for the frames written so far and hands everything buffered to the
+    // system (no sync to the disk), leaving the file positioned after its last frame.
+    void flush();
+
+    double getSampleRate() const noexcept { return rate; }
+    int getBitsPerSample() const noexcept { return bits; }
+
+private:
+    SegmentWriter (std::unique_ptr<juce::FileOutputStream> stream, double sampleRate, int bitDepth);
+
+    std::unique_ptr<juce::FileOutputStream> stream; // packed only
+    std::unique_ptr<juce::AudioFormatWriter> framework;
+    const double rate;
+    const int bits;
+    juce::MemoryBlock header;
+    juce::HeapBlock<char> packed;
+    juce::int64 framesWritten = 0, framesStated = 0;
+    bool writeFailed = false;
+};
+} // namespace quillon
