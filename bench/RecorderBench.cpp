@@ -64,14 +64,18 @@ double timeDiskRecorder (int bitDepth, const juce::AudioBuffer<float>& audio, co
     recorder->setSampleRate (rate);
     recorder->setFolder (folder);
 
-    const auto room = [&] { return DiskRecorder::queueCapacity - 1 - recorder->getNumQueuedFrames() >= blockFrames; };
+    // Whole blocks, the last one cut short: exactly framesPerRun frames, ten whole segments.
     juce::int64 done = 0;
-    while (room())
-    {
+    const auto next = [&] { return (int) juce::jmin ((juce::int64) blockFrames, framesPerRun - done); };
+    const auto room = [&] { return DiskRecorder::queueCapacity - 1 - recorder->getNumQueuedFrames() >= next(); };
+    const auto pushNext = [&] {
         const auto b = blockAt (audio, done);
-        recorder->push (b.channels[0], b.channels[1], blockFrames);
-        done += blockFrames;
-    }
+        const int n = next();
+        recorder->push (b.channels[0], b.channels[1], n);
+        done += n;
+    };
+    while (done < framesPerRun && room())
+        pushNext();
     const int filled = recorder->getNumQueuedFrames();
     while (recorder->getNumQueuedFrames() >= filled)
         std::this_thread::yield();
@@ -80,14 +84,10 @@ double timeDiskRecorder (int bitDepth, const juce::AudioBuffer<float>& audio, co
     const juce::int64 untimed = done - recorder->getNumQueuedFrames();
     while (done < framesPerRun)
     {
-        if (! room())
-        {
+        if (room())
+            pushNext();
+        else
             std::this_thread::yield();
-            continue;
-        }
-        const auto b = blockAt (audio, done);
-        recorder->push (b.channels[0], b.channels[1], blockFrames);
-        done += blockFrames;
     }
     while (recorder->getNumQueuedFrames() > 0)
         std::this_thread::yield();

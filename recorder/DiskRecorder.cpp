@@ -226,7 +226,7 @@ void DiskRecorder::openNewFile (juce::int64 streamFrame)
 
     auto* const rawStream = out.get();
     const auto length = (juce::int64) (rate * segmentSeconds);
-    auto made = quillon::SegmentWriter::create (std::move (out), rate, depth, metadata, length, chunkFrames);
+    auto made = quillon::SegmentWriter::create (std::move (out), rate, depth, metadata, length, packed.get());
     if (made == nullptr)
     {
         // An unusable bit depth, say: the empty file must not stay behind (the stream is closed).
@@ -480,6 +480,8 @@ void DiskRecorder::mendStep()
 
 void DiskRecorder::run()
 {
+    packed.malloc ((size_t) chunkFrames * (size_t) maxStereoFrameBytes);
+
     while (! threadShouldExit())
     {
         // A backlog is drained at full speed; an empty queue is polled (push never signals).

@@ -75,7 +75,10 @@ public:
     std::atomic<int> bitDepth { defaultBitDepth };
 
     static constexpr int queueCapacity = 0x100000;
-    static constexpr int chunkFrames = 8192;
+    // The most frames one turn takes from the queue. A turn in step with the audio finds only what
+    // arrived since the last (a poll's worth at most); a backlog goes out in large pieces, each
+    // one write, which cost the file system about half as much per byte as writes of 64 kB.
+    static constexpr int chunkFrames = 131072;
     static constexpr double segmentSeconds = 30.0;
     // The open segment's header is updated after this much new audio, or this long after its last
     // update while new frames wait for one: with the queue's poll on top, a crash costs the open
@@ -148,6 +151,11 @@ private:
     // The segment files of the folder recording went into last, still to be looked at for a
     // header that a killed recorder left behind. Disk thread.
     juce::RangedDirectoryIterator mendScan;
+
+    // A chunk packed for the file, made once by the thread: room for its frames at any depth (two
+    // 32-bit floats a frame at most).
+    static constexpr int maxStereoFrameBytes = 8;
+    juce::HeapBlock<char> packed;
 
     // Whether the last try to start a segment failed, or its file was cut short by a full disk,
     // and when that try began (taken before it, so a retry is never held back more than

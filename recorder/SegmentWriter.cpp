@@ -3,14 +3,14 @@
 
 namespace quillon
 {
-SegmentWriter::SegmentWriter (std::unique_ptr<juce::FileOutputStream> s, double sampleRate, int bitDepth)
-    : stream (std::move (s)), rate (sampleRate), bits (bitDepth)
+SegmentWriter::SegmentWriter (std::unique_ptr<juce::FileOutputStream> s, double sampleRate, int bitDepth, char* scratch)
+    : stream (std::move (s)), rate (sampleRate), bits (bitDepth), packed (scratch)
 {
 }
 
 std::unique_ptr<SegmentWriter> SegmentWriter::create (std::unique_ptr<juce::FileOutputStream> stream, double sampleRate,
                                                       int bitDepth, const juce::StringPairArray& metadata,
-                                                      juce::int64 maxFrames, int maxPieceFrames)
+                                                      juce::int64 maxFrames, char* scratch)
 {
     // The writer's plain RIFF header holds the data size in 32 bits; past that it writes another.
     const bool packs = packsBitDepth (bitDepth) && maxFrames * bytesPerStereoFrame (bitDepth) < ((juce::int64) 1 << 32);
@@ -21,7 +21,7 @@ std::unique_ptr<SegmentWriter> SegmentWriter::create (std::unique_ptr<juce::File
         if (made == nullptr)
             return nullptr;
         stream.release(); // the framework's writer owns it now
-        std::unique_ptr<SegmentWriter> writer (new SegmentWriter (nullptr, sampleRate, bitDepth));
+        std::unique_ptr<SegmentWriter> writer (new SegmentWriter (nullptr, sampleRate, bitDepth, nullptr));
         writer->framework = std::move (made);
         return writer;
     }
@@ -29,8 +29,7 @@ std::unique_ptr<SegmentWriter> SegmentWriter::create (std::unique_ptr<juce::File
     auto header = stereoWavHeader (sampleRate, bitDepth, 0, metadata);
     if (header.isEmpty())
         return nullptr;
-    std::unique_ptr<SegmentWriter> writer (new SegmentWriter (std::move (stream), sampleRate, bitDepth));
-    writer->packed.malloc ((size_t) maxPieceFrames * (size_t) bytesPerStereoFrame (bitDepth));
+    std::unique_ptr<SegmentWriter> writer (new SegmentWriter (std::move (stream), sampleRate, bitDepth, scratch));
     writer->writeFailed = ! writer->stream->write (header.getData(), header.getSize());
     writer->header = std::move (header);
     return writer;
@@ -53,8 +52,8 @@ bool SegmentWriter::write (const float* left, const float* right, int n)
         return false;
 
     const auto bytes = (size_t) n * (size_t) bytesPerStereoFrame (bits);
-    packStereo (left, right, n, bits, packed.get());
-    if (! stream->write (packed.get(), bytes))
+    packStereo (left, right, n, bits, packed);
+    if (! stream->write (packed, bytes))
     {
         writeFailed = true;
         return false;

@@ -16,11 +16,13 @@ class SegmentWriter
 {
 public:
     // Takes over `stream`, open on an empty file, and writes the header for no frames into its
-    // buffer (flush hands it to the system). At most maxFrames frames go into the file, at most
-    // maxPieceFrames per write. Nothing when the format cannot be written.
+    // buffer (flush hands it to the system). At most maxFrames frames go into the file. The frames
+    // are packed into `scratch`, the caller's, which must hold the bytes of the longest write's
+    // frames (bytesPerStereoFrame) and outlive the writer. Nothing when the format cannot be
+    // written.
     static std::unique_ptr<SegmentWriter> create (std::unique_ptr<juce::FileOutputStream> stream, double sampleRate,
                                                   int bitDepth, const juce::StringPairArray& metadata,
-                                                  juce::int64 maxFrames, int maxPieceFrames);
+                                                  juce::int64 maxFrames, char* scratch);
 
     // States the frames written in the header and closes the file.
     ~SegmentWriter();
@@ -40,14 +42,14 @@ public:
     int getBitsPerSample() const noexcept { return bits; }
 
 private:
-    SegmentWriter (std::unique_ptr<juce::FileOutputStream> stream, double sampleRate, int bitDepth);
+    SegmentWriter (std::unique_ptr<juce::FileOutputStream> stream, double sampleRate, int bitDepth, char* scratch);
 
     std::unique_ptr<juce::FileOutputStream> stream; // packed only
     std::unique_ptr<juce::AudioFormatWriter> framework;
     const double rate;
     const int bits;
     juce::MemoryBlock header;
-    juce::HeapBlock<char> packed;
+    char* const packed;
     juce::int64 framesWritten = 0, framesStated = 0;
     bool writeFailed = false;
 };
