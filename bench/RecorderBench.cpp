@@ -54,9 +54,9 @@ Block blockAt (const juce::AudioBuffer<float>& audio, juce::int64 done)
     return { { audio.getReadPointer (0, offset), audio.getReadPointer (1, offset) } };
 }
 
-// Seconds the disk thread needs for framesPerRun frames: from its first chunk (its idle poll
-// before that is not throughput) to the last segment file finished. That first chunk is written
-// before the clock starts, so the time measured is scaled up to all the frames.
+// Seconds the disk thread needs for framesPerRun frames, from the first push to the last segment
+// file finished. Each push wakes the thread, as each write to a ThreadedWriter wakes its thread:
+// an idle thread's poll is no part of its throughput.
 double timeDiskRecorder (int bitDepth, const juce::AudioBuffer<float>& audio, const juce::File& folder)
 {
     auto recorder = std::make_unique<DiskRecorder>();
@@ -64,42 +64,31 @@ double timeDiskRecorder (int bitDepth, const juce::AudioBuffer<float>& audio, co
     recorder->setSampleRate (rate);
     recorder->setFolder (folder);
 
-    // Whole blocks, the last one cut short: exactly framesPerRun frames, ten whole segments.
-    juce::int64 done = 0;
-    const auto next = [&] { return (int) juce::jmin ((juce::int64) blockFrames, framesPerRun - done); };
-    const auto room = [&] { return DiskRecorder::queueCapacity - 1 - recorder->getNumQueuedFrames() >= next(); };
-    const auto pushNext = [&] {
-        const auto b = blockAt (audio, done);
-        const int n = next();
-        recorder->push (b.channels[0], b.channels[1], n);
-        done += n;
-    };
-    while (done < framesPerRun && room())
-        pushNext();
-    const int filled = recorder->getNumQueuedFrames();
-    while (recorder->getNumQueuedFrames() >= filled)
-        std::this_thread::yield();
-
     const auto start = Clock::now();
-    const juce::int64 untimed = done - recorder->getNumQueuedFrames();
-    while (done < framesPerRun)
+    for (juce::int64 done = 0; done < framesPerRun;)
     {
-        if (room())
-            pushNext();
-        else
+        // Whole blocks, the last one cut short: exactly framesPerRun frames, ten whole segments.
+        const int n = (int) juce::jmin ((juce::int64) blockFrames, framesPerRun - done);
+        if (DiskRecorder::queueCapacity - 1 - recorder->getNumQueuedFrames() < n)
+        {
             std::this_thread::yield();
+            continue;
+        }
+        const auto b = blockAt (audio, done);
+        recorder->push (b.channels[0], b.channels[1], n);
+        recorder->notify();
+        done += n;
     }
     while (recorder->getNumQueuedFrames() > 0)
         std::this_thread::yield();
     recorder.reset();
-    return secondsSince (start) * (double) framesPerRun / (double) (framesPerRun - untimed);
+    return secondsSince (start);
 }
 
 // The framework's way to the recorder's files: one ThreadedWriter per 30-second segment, each file
 // stamped like the recorder's, all on one background thread. At each cut the next writer starts
 // while the one before finishes its frames on the thread; that one is destroyed (its header
-// finished, its file closed) at the next cut, or at the end. The first file is opened before the
-// clock starts, as the recorder's is.
+// finished, its file closed) at the next cut, or at the end.
 double timeThreadedWriter (int bitDepth, const juce::AudioBuffer<float>& audio, const juce::File& folder)
 {
     using ThreadedWriter = juce::AudioFormatWriter::ThreadedWriter;
@@ -116,10 +105,9 @@ double timeThreadedWriter (int bitDepth, const juce::AudioBuffer<float>& audio, 
                                                                quillon::stampMetadata (stamp), 0);
         return std::make_unique<ThreadedWriter> (writer, thread, DiskRecorder::queueCapacity);
     };
+    const auto start = Clock::now();
     auto current = startSegment();
     std::unique_ptr<ThreadedWriter> previous;
-
-    const auto start = Clock::now();
     for (juce::int64 done = 0, inSegment = 0; done < framesPerRun;)
     {
         if (inSegment == segment)
