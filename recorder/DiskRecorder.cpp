@@ -153,18 +153,14 @@ void DiskRecorder::closeFile()
 {
     // Data still buffered goes out first, so a disk that fills up right now is noticed and the
     // file repaired, rather than left to a header rewrite that cannot succeed.
-    if (writer != nullptr)
-    {
-        writer->flush();
-        writeFailed = writeFailed || stream->getStatus().failed();
-    }
+    if (writer != nullptr && ! writer->flush())
+        writeFailed = true;
 
     const double rate = writer != nullptr ? writer->getSampleRate() : 0.0;
     const int bits = writer != nullptr ? writer->getBitsPerSample() : 0;
     const bool holdsNoFrames = writer != nullptr && samplesInFile == 0;
     const bool wasOpen = writer != nullptr;
     writer.reset();
-    stream = nullptr;
 
     // A segment without audio is only a header: nothing to keep.
     if (writeFailed && currentFile != juce::File())
@@ -224,9 +220,8 @@ void DiskRecorder::openNewFile (juce::int64 streamFrame)
     // no WAV file in it yet.
     auto mark = std::make_unique<quillon::platform::WritingMark> (file);
 
-    auto* const rawStream = out.get();
     const auto length = (juce::int64) (rate * segmentSeconds);
-    auto made = quillon::SegmentWriter::create (std::move (out), rate, depth, metadata, length, packed.get());
+    auto made = quillon::SegmentWriter::create (std::move (out), rate, depth, metadata, length, packed.get(), packFrames);
     if (made == nullptr)
     {
         // An unusable bit depth, say: the empty file must not stay behind (the stream is closed).
@@ -236,8 +231,7 @@ void DiskRecorder::openNewFile (juce::int64 streamFrame)
 
     // The header goes to disk at once, so even a file cut short before its first update is a
     // valid WAV file. A disk too full to take it gets no file at all.
-    made->flush();
-    if (rawStream->getStatus().failed())
+    if (! made->flush())
     {
         made.reset();
         file.deleteFile();
@@ -247,7 +241,6 @@ void DiskRecorder::openNewFile (juce::int64 streamFrame)
     writer = std::move (made);
     currentStamp = std::move (metadata);
     writingMark = std::move (mark);
-    stream = rawStream;
     currentFile = file;
     fileLength = length;
     headerUpdateFrames = juce::jmax ((juce::int64) 1, (juce::int64) (rate * headerUpdateSeconds));
@@ -304,8 +297,9 @@ void DiskRecorder::writeChunk (int start1, int size1, int start2, int size2)
     const auto now = juce::Time::getMillisecondCounter();
 
     // Where an open file can be deleted (with its folder, say), what follows would go nowhere:
-    // the next frames start a new segment instead, recreating the folder.
-    if (writer != nullptr && ! currentFile.existsAsFile())
+    // the next frames start a new segment instead, recreating the folder. Looked at (two system
+    // calls) as frames start to gather for the next write, not at every turn of a backlog.
+    if (writer != nullptr && writer->getPackedFrames() == 0 && ! currentFile.existsAsFile())
         closeFile();
 
     // Plain pointers: the queue buffer's clear flag belongs to the audio thread.
@@ -349,7 +343,20 @@ void DiskRecorder::writeChunk (int start1, int size1, int start2, int size2)
         samplesInFile += piece;
         framesSinceHeaderUpdate += piece;
         done += piece;
+        // A finished segment is on its way to disk at once, not when the next one starts.
+        if (samplesInFile == fileLength && ! writer->writePacked())
+        {
+            closeAfterFailedWrite (now);
+            return;
+        }
     }
+}
+
+void DiskRecorder::writePackedFrames()
+{
+    const auto now = juce::Time::getMillisecondCounter();
+    if (writer != nullptr && ! writer->writePacked())
+        closeAfterFailedWrite (now);
 }
 
 void DiskRecorder::updateHeaderIfDue()
@@ -363,13 +370,11 @@ void DiskRecorder::updateHeaderIfDue()
 
     // Rewrites the header for the frames so far and hands the buffered data to the system, so a
     // killed process leaves a file that plays up to here.
-    writer->flush();
+    const bool flushed = writer->flush();
     framesSinceHeaderUpdate = 0;
     lastHeaderUpdateMs = now;
-    if (stream->getStatus().failed())
-    {
+    if (! flushed)
         closeAfterFailedWrite (now);
-    }
 }
 
 bool DiskRecorder::takeChunk()
@@ -480,12 +485,17 @@ void DiskRecorder::mendStep()
 
 void DiskRecorder::run()
 {
-    packed.malloc ((size_t) chunkFrames * (size_t) maxStereoFrameBytes);
+    packed.malloc ((size_t) packFrames * (size_t) maxStereoFrameBytes);
 
     while (! threadShouldExit())
     {
-        // A backlog is drained at full speed; an empty queue is polled (push never signals).
-        if (! takeChunk())
+        // A backlog is drained at full speed, its turns gathered into large writes; a turn that
+        // leaves the queue empty writes what it packed, so audio in step with the thread reaches
+        // the file every poll. An empty queue is polled (push never signals).
+        const bool took = takeChunk();
+        if (fifo.getNumReady() == 0)
+            writePackedFrames();
+        if (! took)
             wait (idleWaitMs);
         updateHeaderIfDue();
         mendStep();

@@ -75,10 +75,13 @@ public:
     std::atomic<int> bitDepth { defaultBitDepth };
 
     static constexpr int queueCapacity = 0x100000;
-    // The most frames one turn takes from the queue. A turn in step with the audio finds only what
-    // arrived since the last (a poll's worth at most); a backlog goes out in large pieces, each
-    // one write, which cost the file system about half as much per byte as writes of 64 kB.
-    static constexpr int chunkFrames = 131072;
+    // The most frames one turn takes from the queue (and releases from it).
+    static constexpr int chunkFrames = 8192;
+    // The frames the thread packs before it writes them in one go, when turns follow each other
+    // with more audio ready (a backlog): large writes cost the file system far less per byte than
+    // a turn's. More than the half second between header updates (which write what is packed) at
+    // any common rate, so those set the size of a backlog's writes.
+    static constexpr int packFrames = 16 * chunkFrames;
     static constexpr double segmentSeconds = 30.0;
     // The open segment's header is updated after this much new audio, or this long after its last
     // update while new frames wait for one: with the queue's poll on top, a crash costs the open
@@ -111,8 +114,11 @@ private:
     // Writes the ready frames of the queue from index `start` on, in at most two pieces where
     // the queue wraps, straight from the queue storage (the chunk leaves the queue only after).
     void writeChunk (int start1, int size1, int start2, int size2);
-    // One piece of at most chunkFrames frames into the open file; false when the write failed.
+    // One piece of at most chunkFrames frames into the open file (packed, written when the pack is
+    // full); false when a write failed.
     bool writePiece (const float* left, const float* right, int numFrames);
+    // Writes what the open file's writer has packed; a failure is a full disk's.
+    void writePackedFrames();
     void updateHeaderIfDue();
     void retentionTick();
     // Mends a few of the folder's unfinished segments (left by a killed recorder) per turn.
@@ -136,10 +142,9 @@ private:
     juce::int64 samplesInFile = 0;
     juce::uint32 lastPruneMs = 0;
 
-    // The open segment, also owned by the disk thread: its file, the writer's stream (owned by
-    // the writer), its length and header-update state.
+    // The open segment, also owned by the disk thread: its file, its length and header-update
+    // state.
     juce::File currentFile;
-    juce::FileOutputStream* stream = nullptr;
     juce::int64 fileLength = 0;
     juce::int64 headerUpdateFrames = 0;
     juce::int64 framesSinceHeaderUpdate = 0;
@@ -152,7 +157,7 @@ private:
     // header that a killed recorder left behind. Disk thread.
     juce::RangedDirectoryIterator mendScan;
 
-    // A chunk packed for the file, made once by the thread: room for its frames at any depth (two
+    // Frames packed for the file, made once by the thread: room for packFrames at any depth (two
     // 32-bit floats a frame at most).
     static constexpr int maxStereoFrameBytes = 8;
     juce::HeapBlock<char> packed;
