@@ -1,16 +1,20 @@
 // The disk thread's throughput (48 kHz stereo, each bit depth) as a multiple of real time, beside
-// the framework's ThreadedWriter writing the same audio to the same disk in the same run (the
-// disk thread's time over its time is the counter vsThreadedWriter). Then a soak: ten minutes of
-// 192 kHz audio pushed in 32-frame blocks at eight times real time, every frame checked.
+// the framework's ThreadedWriter writing the same audio into the same files (30-second segments
+// with the same stamp) on the same disk in the same run (the disk thread's time over its time is
+// the counter vsThreadedWriter). Then a soak: ten minutes of 192 kHz audio pushed in 32-frame
+// blocks at eight times real time, every frame checked.
+#include "bench/support/Median.h"
 #include "recorder/DiskRecorder.h"
 #include "support/SegmentReading.h"
 #include "support/TestSignals.h"
+#include "wav/SegmentStamp.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cmath>
 #include <thread>
+#include <vector>
 
 using namespace quillon;
 
@@ -50,8 +54,9 @@ Block blockAt (const juce::AudioBuffer<float>& audio, juce::int64 done)
     return { { audio.getReadPointer (0, offset), audio.getReadPointer (1, offset) } };
 }
 
-// Seconds the disk thread needs for framesPerRun frames: from its first chunk (its idle poll
-// before that is not throughput) to the last segment file finished.
+// Seconds the disk thread needs for framesPerRun frames, from the first push to the last segment
+// file finished. Each push wakes the thread, as each write to a ThreadedWriter wakes its thread:
+// an idle thread's poll is no part of its throughput.
 double timeDiskRecorder (int bitDepth, const juce::AudioBuffer<float>& audio, const juce::File& folder)
 {
     auto recorder = std::make_unique<DiskRecorder>();
@@ -59,29 +64,20 @@ double timeDiskRecorder (int bitDepth, const juce::AudioBuffer<float>& audio, co
     recorder->setSampleRate (rate);
     recorder->setFolder (folder);
 
-    const auto room = [&] { return DiskRecorder::queueCapacity - 1 - recorder->getNumQueuedFrames() >= blockFrames; };
-    juce::int64 done = 0;
-    while (room())
-    {
-        const auto b = blockAt (audio, done);
-        recorder->push (b.channels[0], b.channels[1], blockFrames);
-        done += blockFrames;
-    }
-    const int filled = recorder->getNumQueuedFrames();
-    while (recorder->getNumQueuedFrames() >= filled)
-        std::this_thread::yield();
-
     const auto start = Clock::now();
-    while (done < framesPerRun)
+    for (juce::int64 done = 0; done < framesPerRun;)
     {
-        if (! room())
+        // Whole blocks, the last one cut short: exactly framesPerRun frames, ten whole segments.
+        const int n = (int) juce::jmin ((juce::int64) blockFrames, framesPerRun - done);
+        if (DiskRecorder::queueCapacity - 1 - recorder->getNumQueuedFrames() < n)
         {
             std::this_thread::yield();
             continue;
         }
         const auto b = blockAt (audio, done);
-        recorder->push (b.channels[0], b.channels[1], blockFrames);
-        done += blockFrames;
+        recorder->push (b.channels[0], b.channels[1], n);
+        recorder->notify();
+        done += n;
     }
     while (recorder->getNumQueuedFrames() > 0)
         std::this_thread::yield();
@@ -89,24 +85,49 @@ double timeDiskRecorder (int bitDepth, const juce::AudioBuffer<float>& audio, co
     return secondsSince (start);
 }
 
+// The framework's way to the recorder's files: one ThreadedWriter per 30-second segment, each file
+// stamped like the recorder's, all on one background thread. At each cut the next writer starts
+// while the one before finishes its frames on the thread; that one is destroyed (its header
+// finished, its file closed) at the next cut, or at the end.
 double timeThreadedWriter (int bitDepth, const juce::AudioBuffer<float>& audio, const juce::File& folder)
 {
+    using ThreadedWriter = juce::AudioFormatWriter::ThreadedWriter;
     juce::TimeSliceThread thread ("ThreadedWriter");
     thread.startThread();
-    auto* stream = new juce::FileOutputStream (folder.getChildFile ("threaded.wav"), 32768);
-    auto* writer = juce::WavAudioFormat().createWriterFor (stream, rate, juce::AudioChannelSet::stereo(), bitDepth, {}, 0);
-    auto threaded = std::make_unique<juce::AudioFormatWriter::ThreadedWriter> (writer, thread, DiskRecorder::queueCapacity);
-
+    const auto segment = (juce::int64) (rate * DiskRecorder::segmentSeconds);
+    const quillon::SegmentStamp run { quillon::newRunId(), juce::Time::getCurrentTime(), 0 };
+    int files = 0;
+    const auto startSegment = [&] {
+        auto stamp = run;
+        stamp.timeReference = files * segment;
+        auto* stream = new juce::FileOutputStream (folder.getChildFile ("threaded" + juce::String (files++) + ".wav"), 32768);
+        auto* writer = juce::WavAudioFormat().createWriterFor (stream, rate, juce::AudioChannelSet::stereo(), bitDepth,
+                                                               quillon::stampMetadata (stamp), 0);
+        return std::make_unique<ThreadedWriter> (writer, thread, DiskRecorder::queueCapacity);
+    };
     const auto start = Clock::now();
-    for (juce::int64 done = 0; done < framesPerRun;)
+    auto current = startSegment();
+    std::unique_ptr<ThreadedWriter> previous;
+    for (juce::int64 done = 0, inSegment = 0; done < framesPerRun;)
     {
+        if (inSegment == segment)
+        {
+            previous = std::move (current);
+            current = startSegment();
+            inSegment = 0;
+        }
+        const int n = (int) juce::jmin ((juce::int64) blockFrames, segment - inSegment);
         const auto b = blockAt (audio, done);
-        if (threaded->write (b.channels, blockFrames))
-            done += blockFrames;
+        if (current->write (b.channels, n))
+        {
+            done += n;
+            inSegment += n;
+        }
         else
             std::this_thread::yield();
     }
-    threaded.reset(); // writes what is left and finishes the file
+    previous.reset(); // writes what is left and finishes the file
+    current.reset();
     return secondsSince (start);
 }
 
@@ -114,28 +135,30 @@ void DiskThroughput48k (benchmark::State& state)
 {
     const int bitDepth = (int) state.range (0);
     const auto audio = sourceAudio();
-    double recorder = 0.0, threaded = 0.0;
-    int rounds = 0;
+    std::vector<double> recorder, threaded, ratios;
     for (auto _ : state)
     {
         // Each round runs both, in an alternating order, each into a fresh folder.
+        double times[2] = {};
         for (int k = 0; k < 2; ++k)
         {
             const auto folder = quillon::test::makeScratchFolder ("throughput");
-            if ((k + rounds) % 2 == 0)
-                recorder += timeDiskRecorder (bitDepth, audio, folder);
-            else
-                threaded += timeThreadedWriter (bitDepth, audio, folder);
+            const int which = (k + (int) recorder.size()) % 2;
+            times[which] = which == 0 ? timeDiskRecorder (bitDepth, audio, folder) : timeThreadedWriter (bitDepth, audio, folder);
             folder.deleteRecursively();
         }
-        ++rounds;
-        state.SetIterationTime (recorder / rounds);
+        recorder.push_back (times[0]);
+        threaded.push_back (times[1]);
+        ratios.push_back (times[0] / times[1]);
+        state.SetIterationTime (times[0]);
     }
 
-    const double audioSeconds = (double) framesPerRun / rate * rounds;
-    state.counters["recorder_xRealTime"] = audioSeconds / recorder;
-    state.counters["threadedWriter_xRealTime"] = audioSeconds / threaded;
-    state.counters["vsThreadedWriter"] = recorder / threaded; // time: at most 1 is the goal
+    // Medians: a round that met the system's write-back of earlier rounds' files stands aside.
+    using quillon::bench::median;
+    const double audioSeconds = (double) framesPerRun / rate;
+    state.counters["recorder_xRealTime"] = audioSeconds / median (recorder);
+    state.counters["threadedWriter_xRealTime"] = audioSeconds / median (threaded);
+    state.counters["vsThreadedWriter"] = median (ratios); // time: at most 1 is the goal
 }
 
 // Ten minutes of 192 kHz audio in 32-frame blocks at eight times real time. Counters: frames
@@ -210,5 +233,5 @@ void Soak192kAt8xRealTime (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (DiskThroughput48k)->ArgName ("bitDepth")->Arg (16)->Arg (24)->Arg (32)->Iterations (3)->UseManualTime()->Unit (benchmark::kSecond);
+BENCHMARK (DiskThroughput48k)->ArgName ("bitDepth")->Arg (16)->Arg (24)->Arg (32)->Iterations (9)->UseManualTime()->Unit (benchmark::kSecond);
 BENCHMARK (Soak192kAt8xRealTime)->Iterations (1)->UseRealTime()->Unit (benchmark::kSecond);

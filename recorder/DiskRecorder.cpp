@@ -4,7 +4,6 @@
 #include "recorder/SegmentRepair.h"
 #include "wav/ProductName.h"
 #include "wav/WavNaming.h"
-#include "wav/WavPacking.h"
 
 #include <cmath>
 
@@ -174,18 +173,14 @@ void DiskRecorder::closeFile()
 {
     // Data still buffered goes out first, so a disk that fills up right now is noticed and the
     // file repaired, rather than left to a header rewrite that cannot succeed.
-    if (writer != nullptr)
-    {
-        writer->flush();
-        writeFailed = writeFailed || stream->getStatus().failed();
-    }
+    if (writer != nullptr && ! writer->flush())
+        writeFailed = true;
 
     const double rate = writer != nullptr ? writer->getSampleRate() : 0.0;
     const int bits = writer != nullptr ? writer->getBitsPerSample() : 0;
     const bool holdsNoFrames = writer != nullptr && samplesInFile == 0;
     const bool wasOpen = writer != nullptr;
     writer.reset();
-    stream = nullptr;
 
     // A segment without audio is only a header: nothing to keep.
     if (writeFailed && currentFile != juce::File())
@@ -245,22 +240,18 @@ void DiskRecorder::openNewFile (juce::int64 streamFrame)
     // no WAV file in it yet.
     auto mark = std::make_unique<quillon::platform::WritingMark> (file);
 
-    auto* const rawStream = out.get();
-    std::unique_ptr<juce::AudioFormatWriter> made (juce::WavAudioFormat().createWriterFor (
-        rawStream, rate, juce::AudioChannelSet::stereo(), depth, metadata, 0));
+    const auto length = (juce::int64) (rate * segmentSeconds);
+    auto made = quillon::SegmentWriter::create (std::move (out), rate, depth, metadata, length, packed.get(), packFrames);
     if (made == nullptr)
     {
-        // An unusable bit depth, say: the empty file must not stay behind.
-        out.reset();
+        // An unusable bit depth, say: the empty file must not stay behind (the stream is closed).
         file.deleteFile();
         return;
     }
-    out.release(); // the writer owns the stream now
 
     // The header goes to disk at once, so even a file cut short before its first update is a
     // valid WAV file. A disk too full to take it gets no file at all.
-    made->flush();
-    if (rawStream->getStatus().failed())
+    if (! made->flush())
     {
         made.reset();
         file.deleteFile();
@@ -270,9 +261,8 @@ void DiskRecorder::openNewFile (juce::int64 streamFrame)
     writer = std::move (made);
     currentStamp = std::move (metadata);
     writingMark = std::move (mark);
-    stream = rawStream;
     currentFile = file;
-    fileLength = (juce::int64) (rate * segmentSeconds);
+    fileLength = length;
     headerUpdateFrames = juce::jmax ((juce::int64) 1, (juce::int64) (rate * headerUpdateSeconds));
     framesSinceHeaderUpdate = 0;
     lastHeaderUpdateMs = juce::Time::getMillisecondCounter();
@@ -311,19 +301,7 @@ void DiskRecorder::pruneOldFiles()
 
 bool DiskRecorder::writePiece (const float* left, const float* right, int numFrames)
 {
-    const float* floats[] = { left, right };
-    bool written;
-    if (writer->isFloatingPoint())
-        written = writer->writeFromFloatArrays (floats, 2, numFrames);
-    else
-    {
-        // The writer's own conversion goes one double at a time: the same integers, made here a
-        // vector at a time, are handed to its integer input.
-        quillon::toFullScaleInts (left, intLeft.data(), numFrames);
-        quillon::toFullScaleInts (right, intRight.data(), numFrames);
-        const int* ints[] = { intLeft.data(), intRight.data(), nullptr };
-        written = writer->write (ints, numFrames);
-    }
+    const bool written = writer->write (left, right, numFrames);
     if (written)
     {
         const juce::ScopedLock sl (observerLock);
@@ -339,8 +317,9 @@ void DiskRecorder::writeChunk (int start1, int size1, int start2, int size2)
     const auto now = juce::Time::getMillisecondCounter();
 
     // Where an open file can be deleted (with its folder, say), what follows would go nowhere:
-    // the next frames start a new segment instead, recreating the folder.
-    if (writer != nullptr && ! currentFile.existsAsFile())
+    // the next frames start a new segment instead, recreating the folder. Looked at (two system
+    // calls) as frames start to gather for the next write, not at every turn of a backlog.
+    if (writer != nullptr && writer->getPackedFrames() == 0 && ! currentFile.existsAsFile())
         closeFile();
 
     // Plain pointers: the queue buffer's clear flag belongs to the audio thread.
@@ -384,7 +363,20 @@ void DiskRecorder::writeChunk (int start1, int size1, int start2, int size2)
         samplesInFile += piece;
         framesSinceHeaderUpdate += piece;
         done += piece;
+        // A finished segment is on its way to disk at once, not when the next one starts.
+        if (samplesInFile == fileLength && ! writer->writePacked())
+        {
+            closeAfterFailedWrite (now);
+            return;
+        }
     }
+}
+
+void DiskRecorder::writePackedFrames()
+{
+    const auto now = juce::Time::getMillisecondCounter();
+    if (writer != nullptr && ! writer->writePacked())
+        closeAfterFailedWrite (now);
 }
 
 void DiskRecorder::updateHeaderIfDue()
@@ -398,13 +390,11 @@ void DiskRecorder::updateHeaderIfDue()
 
     // Rewrites the header for the frames so far and hands the buffered data to the system, so a
     // killed process leaves a file that plays up to here.
-    writer->flush();
+    const bool flushed = writer->flush();
     framesSinceHeaderUpdate = 0;
     lastHeaderUpdateMs = now;
-    if (stream->getStatus().failed())
-    {
+    if (! flushed)
         closeAfterFailedWrite (now);
-    }
 }
 
 bool DiskRecorder::takeChunk()
@@ -514,13 +504,17 @@ void DiskRecorder::mendStep()
 
 void DiskRecorder::run()
 {
-    intLeft.resize ((size_t) chunkFrames);
-    intRight.resize ((size_t) chunkFrames);
+    packed.malloc ((size_t) packFrames * (size_t) maxStereoFrameBytes);
 
     while (! threadShouldExit())
     {
-        // A backlog is drained at full speed; an empty queue is polled (push never signals).
-        if (! takeChunk())
+        // A backlog is drained at full speed, its turns gathered into large writes; a turn that
+        // leaves the queue empty writes what it packed, so audio in step with the thread reaches
+        // the file every poll. An empty queue is polled (push never signals).
+        const bool took = takeChunk();
+        if (fifo.getNumReady() == 0)
+            writePackedFrames();
+        if (! took)
             wait (idleWaitMs);
         updateHeaderIfDue();
         mendStep();

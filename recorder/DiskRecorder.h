@@ -3,6 +3,7 @@
 #include "platform/SegmentLocks.h"
 #include "recorder/RingPositions.h"
 #include "recorder/SegmentObserver.h"
+#include "recorder/SegmentWriter.h"
 #include "recorder/SpanMilliseconds.h"
 #include "wav/SegmentStamp.h"
 
@@ -11,7 +12,6 @@
 #include <array>
 #include <atomic>
 #include <memory>
-#include <vector>
 
 namespace quillon
 {
@@ -77,7 +77,13 @@ public:
     std::atomic<int> bitDepth { defaultBitDepth };
 
     static constexpr int queueCapacity = 0x100000;
+    // The most frames one turn takes from the queue (and releases from it).
     static constexpr int chunkFrames = 8192;
+    // The frames the thread packs before it writes them in one go, when turns follow each other
+    // with more audio ready (a backlog): large writes cost the file system far less per byte than
+    // a turn's. More than the half second between header updates (which write what is packed) at
+    // any common rate, so those set the size of a backlog's writes.
+    static constexpr int packFrames = 16 * chunkFrames;
     static constexpr double segmentSeconds = 30.0;
     // The open segment's header is updated after this much new audio, or this long after its last
     // update while new frames wait for one: with the queue's poll on top, a crash costs the open
@@ -110,8 +116,11 @@ private:
     // Writes the ready frames of the queue from index `start` on, in at most two pieces where
     // the queue wraps, straight from the queue storage (the chunk leaves the queue only after).
     void writeChunk (int start1, int size1, int start2, int size2);
-    // One piece of at most chunkFrames frames into the open file; false when the write failed.
+    // One piece of at most chunkFrames frames into the open file (packed, written when the pack is
+    // full); false when a write failed.
     bool writePiece (const float* left, const float* right, int numFrames);
+    // Writes what the open file's writer has packed; a failure is a full disk's.
+    void writePackedFrames();
     void updateHeaderIfDue();
     void retentionTick();
     // Mends a few of the folder's unfinished segments (left by a killed recorder) per turn.
@@ -130,15 +139,14 @@ private:
     std::atomic<bool> reopenRequested { false };
 
     // Owned by the disk thread.
-    std::unique_ptr<juce::AudioFormatWriter> writer;
+    std::unique_ptr<quillon::SegmentWriter> writer;
     juce::File currentFolder;
     juce::int64 samplesInFile = 0;
     juce::uint32 lastPruneMs = 0;
 
-    // The open segment, also owned by the disk thread: its file, the writer's stream (owned by
-    // the writer), its length and header-update state.
+    // The open segment, also owned by the disk thread: its file, its length and header-update
+    // state.
     juce::File currentFile;
-    juce::FileOutputStream* stream = nullptr;
     juce::int64 fileLength = 0;
     juce::int64 headerUpdateFrames = 0;
     juce::int64 framesSinceHeaderUpdate = 0;
@@ -151,8 +159,10 @@ private:
     // header that a killed recorder left behind. Disk thread.
     juce::RangedDirectoryIterator mendScan;
 
-    // A chunk converted to the writer's integers (integer bit depths), made once by the thread.
-    std::vector<juce::int32> intLeft, intRight;
+    // Frames packed for the file, made once by the thread: room for packFrames at any depth (two
+    // 32-bit floats a frame at most).
+    static constexpr int maxStereoFrameBytes = 8;
+    juce::HeapBlock<char> packed;
 
     // Whether the last try to start a segment failed, or its file was cut short by a full disk,
     // and when that try began (taken before it, so a retry is never held back more than

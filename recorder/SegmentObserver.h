@@ -15,7 +15,9 @@ public:
 
     // A new segment file was started (its header is on disk, no frames yet). Stereo.
     virtual void segmentOpened (const juce::File& file, double sampleRate) = 0;
-    // Frames that reached the open file, in order.
+    // Frames handed to the open file, in order. On the way they wait in the recorder's buffers,
+    // which reach the system by the file's next header update (about every half second) or its
+    // close; frames a failed write lost are not in the file.
     virtual void segmentFrames (const float* left, const float* right, int numFrames) = 0;
     // The open file was finished (or repaired after a failed write, or deleted for holding no
     // frames): what is on disk now is final.

@@ -247,28 +247,23 @@ juce::MemoryBlock stereoWavHeader (double sampleRate, int bitDepth, juce::int64 
             return {};
     }
     const auto size = header.getSize();
-    auto* bytes = static_cast<char*> (header.getData());
+    const auto* bytes = static_cast<const char*> (header.getData());
     if (size < 12 || std::memcmp (bytes, "RIFF", 4) != 0 || std::memcmp (bytes + size - 8, "data", 4) != 0)
         return {};
+    stateStereoWavFrames (header, bitDepth, frames);
+    return header;
+}
 
-    // The sizes it states for `frames` (a whole frame is an even number of bytes: no padding).
+void stateStereoWavFrames (juce::MemoryBlock& header, int bitDepth, juce::int64 frames) noexcept
+{
+    // A whole frame is an even number of bytes: no padding.
+    const auto size = header.getSize();
+    auto* bytes = static_cast<char*> (header.getData());
     const auto dataBytes = (juce::uint64) frames * (juce::uint64) bytesPerStereoFrame (bitDepth);
     char* riffSize = bytes + 4;
     putLittleEndian (riffSize, (juce::uint32) (size - 8 + dataBytes), 4);
     char* dataSize = bytes + size - 4;
     putLittleEndian (dataSize, (juce::uint32) dataBytes, 4);
-    return header;
-}
-
-void toFullScaleInts (const float* source, juce::int32* dest, int n) noexcept
-{
-    int k = 0;
-#if QUILLON_PACK_SSE2
-    for (; k + 4 <= n; k += 4)
-        _mm_storeu_si128 (reinterpret_cast<__m128i*> (dest + k), toInt32x4 (_mm_loadu_ps (source + k)));
-#endif
-    for (; k < n; ++k)
-        dest[k] = toInt32 (source[k]);
 }
 
 void packStereo (const float* left, const float* right, int n, int bitDepth, char* dest) noexcept

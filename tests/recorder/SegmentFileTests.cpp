@@ -6,6 +6,7 @@
 #include "wav/WavNaming.h"
 
 #include <atomic>
+#include <cmath>
 #include <latch>
 #include <regex>
 #include <thread>
@@ -160,6 +161,39 @@ TEST (SegmentFiles, AreByteForByteWhatTheFrameworksWriterWritesOfTheSameFrames)
         const auto stamp = readStampBothWays (files[0]);
         ASSERT_TRUE (stamp.has_value());
         const auto expected = frameworkFile (audio, 48000.0, bits, quillon::stampMetadata (*stamp));
+        EXPECT_EQ (firstDifference (written, expected), -1)
+            << bits << " bits: " << written.getSize() << " bytes against " << expected.getSize();
+    }
+}
+
+// Segments whose data could pass 4 GiB, at rates far beyond audio ones, are written by the
+// framework's writer itself (it states such sizes in a header of another form); either side of
+// that limit, the file is the framework's.
+TEST (SegmentFiles, AtRatesWhoseSegmentsNearFourGigabytesAreTheFrameworksToo)
+{
+    constexpr double rate = 2.0e7; // 30 seconds: 2.4 GB at 16 bits, 4.8 GB as floats
+    const int frames = 5000;
+    const auto audio = makeBlock (frames, 2, [] (int k, int ch) { return std::sin (0.01f * (float) k) * (ch == 0 ? 0.5f : -0.25f); });
+
+    for (const int bits : { 16, 32 })
+    {
+        const auto folder = makeScratchFolder ("vast");
+        {
+            DiskRecorder recorder;
+            recorder.bitDepth = bits;
+            recorder.setSampleRate (rate);
+            recorder.setFolder (folder);
+            recorder.push (audio.getReadPointer (0), audio.getReadPointer (1), frames);
+            waitUntilDrained (recorder);
+        }
+
+        const auto files = segmentFiles (folder);
+        ASSERT_EQ (files.size(), 1) << bits;
+        juce::MemoryBlock written;
+        ASSERT_TRUE (files[0].loadFileAsData (written));
+        const auto stamp = readStampBothWays (files[0]);
+        ASSERT_TRUE (stamp.has_value());
+        const auto expected = frameworkFile (audio, rate, bits, quillon::stampMetadata (*stamp));
         EXPECT_EQ (firstDifference (written, expected), -1)
             << bits << " bits: " << written.getSize() << " bytes against " << expected.getSize();
     }
