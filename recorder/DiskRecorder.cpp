@@ -69,7 +69,7 @@ void DiskRecorder::push (const float* left, const float* right, int numSamples, 
 {
     if (numSamples <= 0)
         return;
-    if (! queue.hasRoomFor (numSamples))
+    if (! fifo.hasRoomFor (numSamples))
     {
         streamBroken = true;
         return;
@@ -112,7 +112,7 @@ void DiskRecorder::push (const float* left, const float* right, int numSamples, 
         pushedOnce = once;
     }
 
-    const auto span = queue.toWrite (numSamples);
+    const auto span = fifo.toWrite (numSamples);
 
     // The queue storage is written only in its free region, which the disk thread does not read.
     auto* const* channels = fifoBuffer.getArrayOfWritePointers();
@@ -125,7 +125,7 @@ void DiskRecorder::push (const float* left, const float* right, int numSamples, 
         if (! once)
             copyRun (channels[1] + span.start2, right + span.size1, span.size2);
     }
-    queue.finishedWrite (numSamples);
+    fifo.finishedWrite (numSamples);
     pushedFrames += numSamples;
     lastPushMs = now;
     lastPushFrames = numSamples;
@@ -166,7 +166,7 @@ void DiskRecorder::setObserver (quillon::SegmentObserver* newObserver)
 
 int DiskRecorder::getNumQueuedFrames() const noexcept
 {
-    return queue.numReady();
+    return fifo.numReady();
 }
 
 void DiskRecorder::closeFile()
@@ -401,7 +401,7 @@ bool DiskRecorder::takeChunk()
 {
     // The ready count is read before the request is taken: any frame pushed after a setFolder
     // returned is then written only after the old file was closed.
-    const int ready = queue.numReady();
+    const int ready = fifo.numReady();
 
     if (reopenRequested.exchange (false))
     {
@@ -433,12 +433,12 @@ bool DiskRecorder::takeChunk()
         return false;
 
     const int wanted = framesBeforeNextLayoutChange (framesBeforeNextRunStart (juce::jmin (ready, chunkFrames)));
-    const auto span = queue.toRead (wanted);
+    const auto span = fifo.toRead (wanted);
     if (currentFolder != juce::File())
         writeChunk (span.start1, span.size1, span.start2, span.size2);
 
     // Written or not, the chunk leaves the queue.
-    queue.finishedRead (span.size1 + span.size2);
+    fifo.finishedRead (span.size1 + span.size2);
     takenFrames += span.size1 + span.size2;
     return true;
 }
@@ -512,7 +512,7 @@ void DiskRecorder::run()
         // leaves the queue empty writes what it packed, so audio in step with the thread reaches
         // the file every poll. An empty queue is polled (push never signals).
         const bool took = takeChunk();
-        if (fifo.getNumReady() == 0)
+        if (fifo.numReady() == 0)
             writePackedFrames();
         if (! took)
             wait (idleWaitMs);

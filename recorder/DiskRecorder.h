@@ -126,7 +126,7 @@ private:
     // Mends a few of the folder's unfinished segments (left by a killed recorder) per turn.
     void mendStep();
 
-    quillon::RingPositions<queueCapacity> queue;
+    quillon::RingPositions<queueCapacity> fifo;
     juce::AudioBuffer<float> fifoBuffer;
 
 public:
