@@ -156,14 +156,19 @@ TEST (RecordingHistory, TheCacheMeansOpeningAgainReadsNothingNew)
         EXPECT_EQ (mins, firstMins);
         EXPECT_EQ (maxs, firstMaxs);
 
-        // A file changed meanwhile is read again; one removed leaves the timeline.
+        // A file changed meanwhile is read again; one removed leaves the timeline. The history
+        // rescans on its own as well, so the change lands whole (written aside, then renamed over
+        // the old file) after the removal: no scan sees the folder half changed.
         const auto changed = first->runs[1].segments[0].file;
-        writeSignatureWav (folder, changed.getFileName(), 0, 2000, rate, 16);
         ASSERT_TRUE (first->runs[0].segments[3].file.deleteFile());
+        const auto aside = writeSignatureWav (folder, "incoming.part", 0, 2000, rate, 16);
+        ASSERT_TRUE (aside.moveFileTo (changed));
         again.rescan();
         const auto next = waitForSnapshot (
             again,
-            [] (const HistoryTimeline& t) { return segmentCount (t) == 10 && t.overviewProgress == 1.0f; },
+            [] (const HistoryTimeline& t) {
+                return segmentCount (t) == 10 && t.overviewProgress == 1.0f && t.runs.back().frames == 2000;
+            },
             first->generation);
         ASSERT_NE (next, nullptr);
         EXPECT_EQ (next->filesRead, 1);
