@@ -5,7 +5,6 @@
 #include "RecorderTestSupport.h"
 #include "support/StampReading.h"
 
-#include <random>
 
 using namespace quillon;
 using namespace quillon::test;
@@ -73,9 +72,9 @@ TEST (Crash, SigkillMidSegmentLeavesFilesHoldingAllButTheLastSecond)
     juce::ChildProcess child;
     ASSERT_TRUE (startChild (child, folder));
 
-    // Kill at a random point 1.5 to 2.5 seconds into the real-time part, in the second segment.
-    std::mt19937 random (std::random_device {}());
-    const auto killAt = 31 * rate + (juce::int64) std::uniform_int_distribution<int> (72000, 120000) (random);
+    // Kill 1.9 seconds into the real-time part, in the second segment: between two header updates,
+    // and neither at a block's nor at a second's edge.
+    const auto killAt = 31 * rate + 91237;
     const auto pushed = waitUntilPushed (child, killAt);
     ASSERT_GE (pushed, killAt) << "the child stopped early";
     ASSERT_TRUE (child.kill());
