@@ -5,7 +5,6 @@
 #include "RecorderTestSupport.h"
 #include "support/StampReading.h"
 
-
 using namespace quillon;
 using namespace quillon::test;
 

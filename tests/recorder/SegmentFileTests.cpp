@@ -31,6 +31,21 @@ void PrintTo (const Format& f, std::ostream* os)
 class FullSegments : public ::testing::TestWithParam<Format>
 {
 };
+
+// The folder holds one segment, byte for byte what the framework's writer makes of `audio` with
+// the segment's own stamp.
+void expectTheFrameworksFile (const juce::File& folder, const juce::AudioBuffer<float>& audio, double rate, int bits)
+{
+    const auto files = segmentFiles (folder);
+    ASSERT_EQ (files.size(), 1) << bits;
+    juce::MemoryBlock written;
+    ASSERT_TRUE (files[0].loadFileAsData (written));
+    const auto stamp = readStampBothWays (files[0]);
+    ASSERT_TRUE (stamp.has_value());
+    const auto expected = frameworkFile (audio, rate, bits, quillon::stampMetadata (*stamp));
+    EXPECT_EQ (firstDifference (written, expected), -1)
+        << bits << " bits: " << written.getSize() << " bytes against " << expected.getSize();
+}
 } // namespace
 
 TEST_P (FullSegments, HoldExactlyThirtySecondsAndCarryPushesAcrossTheCut)
@@ -154,15 +169,7 @@ TEST (SegmentFiles, AreByteForByteWhatTheFrameworksWriterWritesOfTheSameFrames)
             waitUntilDrained (recorder);
         }
 
-        const auto files = segmentFiles (folder);
-        ASSERT_EQ (files.size(), 1) << bits;
-        juce::MemoryBlock written;
-        ASSERT_TRUE (files[0].loadFileAsData (written));
-        const auto stamp = readStampBothWays (files[0]);
-        ASSERT_TRUE (stamp.has_value());
-        const auto expected = frameworkFile (audio, 48000.0, bits, quillon::stampMetadata (*stamp));
-        EXPECT_EQ (firstDifference (written, expected), -1)
-            << bits << " bits: " << written.getSize() << " bytes against " << expected.getSize();
+        expectTheFrameworksFile (folder, audio, 48000.0, bits);
     }
 }
 
@@ -187,15 +194,7 @@ TEST (SegmentFiles, AtRatesWhoseSegmentsNearFourGigabytesAreTheFrameworksToo)
             waitUntilDrained (recorder);
         }
 
-        const auto files = segmentFiles (folder);
-        ASSERT_EQ (files.size(), 1) << bits;
-        juce::MemoryBlock written;
-        ASSERT_TRUE (files[0].loadFileAsData (written));
-        const auto stamp = readStampBothWays (files[0]);
-        ASSERT_TRUE (stamp.has_value());
-        const auto expected = frameworkFile (audio, rate, bits, quillon::stampMetadata (*stamp));
-        EXPECT_EQ (firstDifference (written, expected), -1)
-            << bits << " bits: " << written.getSize() << " bytes against " << expected.getSize();
+        expectTheFrameworksFile (folder, audio, rate, bits);
     }
 }
 
@@ -237,12 +236,5 @@ TEST (SegmentFiles, HoldRunsQueuedOnceInBothChannelsByteForByte)
         waitUntilDrained (recorder);
     }
 
-    const auto files = segmentFiles (folder);
-    ASSERT_EQ (files.size(), 1);
-    juce::MemoryBlock written;
-    ASSERT_TRUE (files[0].loadFileAsData (written));
-    const auto stamp = readStampBothWays (files[0]);
-    ASSERT_TRUE (stamp.has_value());
-    const auto expected = frameworkFile (audio, 48000.0, 24, quillon::stampMetadata (*stamp));
-    EXPECT_EQ (firstDifference (written, expected), -1) << written.getSize() << " bytes against " << expected.getSize();
+    expectTheFrameworksFile (folder, audio, 48000.0, 24);
 }
