@@ -78,7 +78,7 @@ void DiskRecorder::push (const float* left, const float* right, int numSamples, 
     // A change of layout is noted before its frames are queued. Without room to note it, a run
     // kept once goes on in both channels; a run in two channels is dropped as one that does not fit.
     bool once = left == right;
-    if (once != pushedOnce && layoutFifo.getFreeSpace() < 1)
+    if (once != pushedOnce && ! layoutChanges.hasRoom())
     {
         if (! once)
         {
@@ -95,20 +95,14 @@ void DiskRecorder::push (const float* left, const float* right, int numSamples, 
     if (streamBroken)
     {
         // With no room to note the break, the run is dropped as one that does not fit.
-        if (runStartFifo.getFreeSpace() < 1)
+        if (! runStarts.hasRoom())
             return;
-        int at, one, unused1, unused2;
-        runStartFifo.prepareToWrite (1, at, one, unused1, unused2);
-        runStarts[(size_t) at] = { pushedFrames, now - runMs.of (numSamples, rate) };
-        runStartFifo.finishedWrite (1);
+        runStarts.add ({ pushedFrames, now - runMs.of (numSamples, rate) });
         streamBroken = false;
     }
     if (once != pushedOnce)
     {
-        int at, one, unused1, unused2;
-        layoutFifo.prepareToWrite (1, at, one, unused1, unused2);
-        layoutChanges[(size_t) at] = { pushedFrames, once };
-        layoutFifo.finishedWrite (1);
+        layoutChanges.add ({ pushedFrames, once });
         pushedOnce = once;
     }
 
@@ -445,39 +439,17 @@ bool DiskRecorder::takeChunk()
 
 int DiskRecorder::framesBeforeNextRunStart (int wanted)
 {
-    // Read after the queue's ready count: a run start is noted before its frames are queued.
-    for (;;)
-    {
-        int at, one, unused1, unused2;
-        runStartFifo.prepareToRead (1, at, one, unused1, unused2);
-        if (one == 0)
-            return wanted;
-        const auto next = runStarts[(size_t) at];
-        if (next.frame > takenFrames)
-            return (int) juce::jmin ((juce::int64) wanted, next.frame - takenFrames);
+    return runStarts.framesBeforeNext (takenFrames, wanted, [this] (const RunStart& start) {
         // The frames from here on do not join the open segment's.
         closeFile();
-        clock = next;
+        clock = start;
         newRunDue = true;
-        runStartFifo.finishedRead (1);
-    }
+    });
 }
 
 int DiskRecorder::framesBeforeNextLayoutChange (int wanted)
 {
-    // Read after the queue's ready count, like the run starts: a change is noted before its frames.
-    for (;;)
-    {
-        int at, one, unused1, unused2;
-        layoutFifo.prepareToRead (1, at, one, unused1, unused2);
-        if (one == 0)
-            return wanted;
-        const auto next = layoutChanges[(size_t) at];
-        if (next.frame > takenFrames)
-            return (int) juce::jmin ((juce::int64) wanted, next.frame - takenFrames);
-        takenOnce = next.once;
-        layoutFifo.finishedRead (1);
-    }
+    return layoutChanges.framesBeforeNext (takenFrames, wanted, [this] (const LayoutChange& change) { takenOnce = change.once; });
 }
 
 void DiskRecorder::retentionTick()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/SegmentLocks.h"
+#include "recorder/FrameMarks.h"
 #include "recorder/RingPositions.h"
 #include "recorder/SegmentObserver.h"
 #include "recorder/SegmentWriter.h"
@@ -178,8 +179,7 @@ private:
         juce::int64 clockMs = 0;
     };
     static constexpr int runStartCapacity = 256;
-    juce::AbstractFifo runStartFifo { runStartCapacity };
-    std::array<RunStart, runStartCapacity> runStarts {};
+    quillon::FrameMarks<RunStart, runStartCapacity> runStarts;
     // Where the queue switches between runs kept in both channels and runs kept once (in channel
     // 0, standing for both): the stream frame from which on the new layout holds.
     struct LayoutChange
@@ -187,8 +187,7 @@ private:
         juce::int64 frame = 0;
         bool once = false;
     };
-    juce::AbstractFifo layoutFifo { runStartCapacity };
-    std::array<LayoutChange, runStartCapacity> layoutChanges {};
+    quillon::FrameMarks<LayoutChange, runStartCapacity> layoutChanges;
     bool pushedOnce = false; // audio thread: the layout of the latest queued run
     bool takenOnce = false;  // disk thread: the layout of the frames taken next
     // Applies the layout changes noted up to the next frame; the frames the next chunk may hold
