@@ -76,6 +76,10 @@ std::optional<juce::Time> preciseFirstFrame (const SegmentStamp& stamp, double s
         return std::nullopt;
     const double seconds = (double) stamp.timeReference / sampleRate;
     const auto stated = stamp.firstFrame;
+    // Milliseconds from the frames in one division of whole numbers (exact in a double): a time
+    // reference made from a whole millisecond gives that millisecond back, where going through
+    // seconds first can land a hair below it.
+    const auto whole = (juce::int64) std::floor ((double) stamp.timeReference * 1000.0 / sampleRate);
     const auto days = (int) std::floor (seconds / 86400.0);
 
     // The run began `days` days before (one more or fewer where a day had 23 or 25 hours); the
@@ -84,7 +88,7 @@ std::optional<juce::Time> preciseFirstFrame (const SegmentStamp& stamp, double s
     for (int k = days - 1; k <= days + 1; ++k)
     {
         const auto midnight = localMidnight (stated.getYear(), stated.getMonth(), stated.getDayOfMonth() - k);
-        const auto candidate = midnight + juce::RelativeTime::milliseconds ((juce::int64) std::floor (seconds * 1000.0));
+        const auto candidate = midnight + juce::RelativeTime::milliseconds (whole);
         const auto off = std::abs ((candidate - stated).inMilliseconds());
         if (off < 2000 && (! best || off < std::abs ((*best - stated).inMilliseconds())))
             best = candidate;
