@@ -88,7 +88,8 @@ std::optional<juce::Time> preciseFirstFrame (const SegmentStamp& stamp, double s
     for (int k = days - 1; k <= days + 1; ++k)
     {
         const auto midnight = localMidnight (stated.getYear(), stated.getMonth(), stated.getDayOfMonth() - k);
-        const auto candidate = midnight + juce::RelativeTime::milliseconds (whole);
+        // In whole milliseconds: a RelativeTime holds seconds as a double and cuts its way back.
+        const juce::Time candidate (midnight.toMilliseconds() + whole);
         const auto off = std::abs ((candidate - stated).inMilliseconds());
         if (off < 2000 && (! best || off < std::abs ((*best - stated).inMilliseconds())))
             best = candidate;
