@@ -42,6 +42,10 @@ public:
     bool read (juce::int64 position, void* bytes, size_t count) const;
     bool write (juce::int64 position, const void* bytes, size_t count);
     bool truncate (juce::int64 newSize);
+    // Gives back the space set aside for the file (FileSpace.h) that lies past its end, as a killed
+    // writer leaves it, keeping its bytes and its modification time (the age retention goes by).
+    // Nothing when the file holds no more than its bytes and their bookkeeping.
+    void releaseSpacePastEnd();
 
     ExclusiveFile (const ExclusiveFile&) = delete;
     ExclusiveFile& operator= (const ExclusiveFile&) = delete;

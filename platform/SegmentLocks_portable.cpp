@@ -80,4 +80,23 @@ bool ExclusiveFile::truncate (juce::int64 newSize)
 {
     return ::ftruncate (fdOf (handle), (off_t) newSize) == 0;
 }
+
+void ExclusiveFile::releaseSpacePastEnd()
+{
+    // Beyond the blocks its bytes fill, a few for the extent tree of a fragmented file at most.
+    constexpr juce::int64 bookkeepingBytes = 64 * 1024;
+    const int fd = fdOf (handle);
+    struct stat info;
+    if (::fstat (fd, &info) != 0)
+        return;
+    const juce::int64 block = juce::jmax ((juce::int64) info.st_blksize, (juce::int64) 512);
+    const juce::int64 filled = (info.st_size + block - 1) / block * block;
+    if ((juce::int64) info.st_blocks * 512 <= filled + bookkeepingBytes)
+        return;
+    // A truncate to its own size frees the blocks past its end (FileSpace_portable.cpp).
+    if (::ftruncate (fd, info.st_size) != 0)
+        return;
+    const struct timespec times[2] = { { 0, UTIME_OMIT }, info.st_mtim };
+    ::futimens (fd, times);
+}
 } // namespace quillon::platform

@@ -68,4 +68,7 @@ bool ExclusiveFile::truncate (juce::int64 newSize)
     size.QuadPart = newSize;
     return SetFilePointerEx (handle, size, nullptr, FILE_BEGIN) && SetEndOfFile (handle);
 }
+
+// Nothing is set aside for a file here (FileSpace_windows.cpp).
+void ExclusiveFile::releaseSpacePastEnd() {}
 } // namespace quillon::platform

@@ -1,4 +1,5 @@
 #include "recorder/DiskRecorder.h"
+#include "platform/FileSpace.h"
 #include "platform/SegmentLocks.h"
 #include "recorder/RetentionPass.h"
 #include "recorder/SegmentRepair.h"
@@ -176,11 +177,14 @@ void DiskRecorder::closeFile()
     const bool wasOpen = writer != nullptr;
     writer.reset();
 
-    // A segment without audio is only a header: nothing to keep.
+    // A segment without audio is only a header: nothing to keep. One cut short gives back the
+    // space set aside for the rest, while its mark still keeps menders out.
     if (writeFailed && currentFile != juce::File())
         quillon::keepOnlyFramesOnDisk (currentFile, rate, bits, currentStamp);
     else if (holdsNoFrames)
         currentFile.deleteFile();
+    else if (wasOpen && samplesInFile < fileLength)
+        quillon::platform::releaseSpacePastEnd (currentFile);
     writingMark.reset();
     if (wasOpen)
     {
@@ -251,6 +255,11 @@ void DiskRecorder::openNewFile (juce::int64 streamFrame)
         file.deleteFile();
         return;
     }
+
+    // The whole segment's space, so its writes only copy. A disk without that room records what
+    // fits, as it would without the reservation.
+    if (const auto bytes = made->fileBytesFor (length); bytes > 0)
+        quillon::platform::reserveSpace (file, bytes);
 
     writer = std::move (made);
     currentStamp = std::move (metadata);

@@ -155,6 +155,9 @@ HeaderMend mendSegmentHeader (const juce::File& path)
     if (riffBytes > maxChunkBytes)
         return HeaderMend::leftAlone;
 
+    // A killed writer leaves the space set aside for the rest of its segment too, whether or not
+    // its header was up to date.
+    file->releaseSpacePastEnd();
     const auto statedRiffBytes = (juce::int64) juce::ByteOrder::littleEndianInt (riff + 4);
     if (statedDataBytes == dataBytes && statedRiffBytes == riffBytes && fileSize == dataStart + dataBytes)
         return HeaderMend::consistent;

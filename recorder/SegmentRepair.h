@@ -23,6 +23,7 @@ enum class HeaderMend
 
 // A segment that its writer never finished (the process was killed, the power went) has a header
 // that counts less audio than the file holds, or more. Finds the data chunk by walking the RIFF
-// chunks and sets the sizes to the whole frames on disk. Writes nothing into any other file.
+// chunks and sets the sizes to the whole frames on disk. Either way, the space set aside for the
+// rest of the segment goes back. Writes nothing into any other file.
 HeaderMend mendSegmentHeader (const juce::File& file);
 } // namespace quillon

@@ -80,6 +80,11 @@ bool SegmentWriter::writePacked()
     return ! writeFailed;
 }
 
+juce::int64 SegmentWriter::fileBytesFor (juce::int64 frames) const noexcept
+{
+    return framework != nullptr ? 0 : (juce::int64) header.getSize() + frames * bytesPerStereoFrame (bits);
+}
+
 bool SegmentWriter::flush()
 {
     if (framework != nullptr)

@@ -45,6 +45,10 @@ public:
     // Frames packed and not yet written.
     int getPackedFrames() const noexcept { return packedFrames; }
 
+    // The size of this writer's file once it holds `frames` frames; 0 where the framework's writer
+    // writes it (its header grows with the frames).
+    juce::int64 fileBytesFor (juce::int64 frames) const noexcept;
+
     double getSampleRate() const noexcept { return rate; }
     int getBitsPerSample() const noexcept { return bits; }
 

@@ -1,7 +1,8 @@
 // A process recording into segment files is killed outright in the middle of a segment: what it
 // leaves must be valid WAV files that hold everything pushed except at most the last second, and
-// the next recorder to record into the folder makes their headers count all the audio they hold,
-// leaving alone the segment that another living recorder is still writing.
+// the next recorder to record into the folder makes their headers count all the audio they hold
+// and gives back the space set aside for the rest of their segments, leaving alone the segment
+// that another living recorder is still writing.
 #include "RecorderTestSupport.h"
 #include "support/StampReading.h"
 
@@ -59,6 +60,8 @@ void expectWholeAndConsistent (const juce::File& file, int bits)
     SCOPED_TRACE (file.getFileName().toStdString() + ", " + std::to_string (bits) + " bits");
     EXPECT_EQ (file.getSize(), segmentHeaderBytes + framesOnDisk (file, bits) * (2 * bits / 8)) << "a partial frame is left";
     EXPECT_TRUE (readStampBothWays (file).has_value()) << "the mended header lost the stamp";
+    if (showsSpaceSetAside (file))
+        EXPECT_LE (bytesPastEnd (file), bookkeepingBytes) << "the space set aside for the rest of the segment is still held";
     expectSegment (file, 48000.0, bits, framesOnDisk (file, bits), 0);
 }
 } // namespace
@@ -130,6 +133,8 @@ TEST (Crash, TheNextRecorderMendsWhatKilledRecordersLeftAndNotWhatALiveOneWrites
         ASSERT_EQ (segmentFiles (folder).size(), before.size() + 1);
         const int bits = options[0].getIntValue();
         killed.push_back ({ newestSegment (folder), bits });
+        if (showsSpaceSetAside (folder))
+            EXPECT_GT (bytesPastEnd (killed.back().file), bookkeepingBytes) << "the killed recorder held no space set aside";
         const auto shortfall = framesOnDisk (killed.back().file, bits) - framesStated (killed.back().file);
         RecordProperty ("shortfallMs" + std::to_string (killed.size()) + "-" + options.joinIntoString ("-").toStdString(),
                         juce::String (shortfall / 48.0, 1).toStdString());

@@ -1,8 +1,10 @@
 // What a recorder that starts recording into a folder makes of the files it finds there: segments
 // whose header a killed writer left short (or long) are mended to the frames on disk, whatever
-// chunks precede their audio; everything else, and the segment another recorder is writing, is
-// left byte for byte as it was.
+// chunks precede their audio, and give back the space set aside for the rest of the segment;
+// everything else, and the segment another recorder is writing, is left byte for byte as it was.
 #include "RecorderTestSupport.h"
+#include "platform/FileSpace.h"
+#include "recorder/SegmentRepair.h"
 #include "support/TestSignals.h"
 
 #include <algorithm>
@@ -148,4 +150,39 @@ TEST (HeaderMend, MendsKilledSegmentsAndLeavesEverythingElseAsItWas)
 
     live.reset();
     expectSegment (liveFile, 48000.0, 24, 48000, 0);
+}
+
+TEST (HeaderMend, GivesBackTheSpaceAKilledWriterSetAsideAndKeepsAnUpToDateFileAsItWas)
+{
+    const auto folder = makeScratchFolder ("mend-space");
+    if (! showsSpaceSetAside (folder))
+        GTEST_SKIP() << folder.getFullPathName() << " is not on ext4: the space set aside does not show";
+
+    // Killed with its header up to date, and killed before it stated its audio; both still hold
+    // the space set aside for their whole segment.
+    const auto upToDate = folder.getChildFile ("Quillon_20260101_000001.wav");
+    const auto stale = folder.getChildFile ("Quillon_20260101_000002.wav");
+    writeWav (upToDate, 2, 24, 2000);
+    writeWav (stale, 2, 24, 2000);
+    statesNoAudio (stale, 0);
+    for (const auto& file : { upToDate, stale })
+    {
+        ASSERT_TRUE (platform::reserveSpace (file, 30 * 48000 * 6));
+        ASSERT_GT (bytesPastEnd (file), bookkeepingBytes);
+    }
+    // Retention goes by a file's age: giving its space back does not make it younger.
+    const auto bytes = bytesOf (upToDate);
+    const juce::Time anHourAgo (juce::Time::currentTimeMillis() / 1000 * 1000 - 3600 * 1000);
+    ASSERT_TRUE (upToDate.setLastModificationTime (anHourAgo));
+
+    EXPECT_EQ (mendSegmentHeader (upToDate), HeaderMend::consistent);
+    EXPECT_EQ (mendSegmentHeader (stale), HeaderMend::mended);
+    for (const auto& file : { upToDate, stale })
+        EXPECT_LE (bytesPastEnd (file), bookkeepingBytes) << file.getFileName() << " still holds its space";
+    EXPECT_TRUE (bytesOf (upToDate) == bytes);
+    EXPECT_EQ (upToDate.getLastModificationTime(), anHourAgo);
+    expectSegment (stale, 48000.0, 24, 2000, 0);
+    // A file without space past its end is looked at only.
+    EXPECT_EQ (mendSegmentHeader (upToDate), HeaderMend::consistent);
+    EXPECT_EQ (upToDate.getLastModificationTime(), anHourAgo);
 }

@@ -4,6 +4,8 @@
 #include "wav/WavPacking.h"
 
 #include <cmath>
+#include <sys/stat.h>
+#include <sys/vfs.h>
 
 namespace quillon::test
 {
@@ -61,5 +63,21 @@ void stateNoAudioInPlace (const juce::File& segment, double rate, int bits)
     ASSERT_TRUE (out.write (header.getData(), header.getSize()));
     out.flush();
     ASSERT_TRUE (out.getStatus().wasOk());
+}
+
+juce::int64 bytesPastEnd (const juce::File& file)
+{
+    struct stat info;
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
+        return -1;
+    const juce::int64 block = info.st_blksize;
+    return (juce::int64) info.st_blocks * 512 - (info.st_size + block - 1) / block * block;
+}
+
+bool showsSpaceSetAside (const juce::File& folder)
+{
+    constexpr long ext4Magic = 0xef53;
+    struct statfs info;
+    return ::statfs (folder.getFullPathName().toRawUTF8(), &info) == 0 && (long) info.f_type == ext4Magic;
 }
 } // namespace quillon::test

@@ -22,4 +22,12 @@ void expectSegment (const juce::File& file, double rate, int bits, juce::int64 f
 // one stating no audio, as a recorder killed before its first header update leaves it. In place,
 // so a recorder still writing the file goes on with the same file and keeps its lock on it.
 void stateNoAudioInPlace (const juce::File& segment, double rate, int bits);
+
+// The bytes the file system holds for the file beyond the blocks its bytes fill: the space set
+// aside for it and not yet written, give or take a few blocks of bookkeeping.
+juce::int64 bytesPastEnd (const juce::File& file);
+// Whether the folder is on ext4, where space set aside for a file counts in its blocks.
+bool showsSpaceSetAside (const juce::File& folder);
+// The most bytes past its end a file that holds no space set aside can count.
+constexpr juce::int64 bookkeepingBytes = 64 * 1024;
 } // namespace quillon::test
