@@ -20,10 +20,15 @@ public:
     explicit WritingMark (const juce::File& file);
     ~WritingMark();
 
+    // False once the marked file was deleted (with its folder, say): what is written to it then
+    // goes nowhere. One look at the open file, where there is one, not a walk along its path.
+    bool fileIsStillThere() const;
+
     WritingMark (const WritingMark&) = delete;
     WritingMark& operator= (const WritingMark&) = delete;
 
 private:
+    juce::File file;
     int handle = -1;
 };
 

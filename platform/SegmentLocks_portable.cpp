@@ -25,7 +25,7 @@ int lockRetryingOnSignals (int fd, int operation)
 }
 } // namespace
 
-WritingMark::WritingMark (const juce::File& file)
+WritingMark::WritingMark (const juce::File& f) : file (f)
 {
     handle = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (handle >= 0 && lockRetryingOnSignals (handle, LOCK_EX) != 0)
@@ -39,6 +39,15 @@ WritingMark::~WritingMark()
 {
     if (handle >= 0)
         ::close (handle); // drops the lock
+}
+
+bool WritingMark::fileIsStillThere() const
+{
+    // A deleted file that is still open has no link left.
+    struct stat info;
+    if (handle >= 0 && ::fstat (handle, &info) == 0)
+        return info.st_nlink > 0;
+    return file.existsAsFile();
 }
 
 std::unique_ptr<ExclusiveFile> ExclusiveFile::open (const juce::File& file)

@@ -5,8 +5,9 @@
 namespace quillon::platform
 {
 // The writer's stream is opened with read sharing only: no other handle can write the file.
-WritingMark::WritingMark (const juce::File&) {}
+WritingMark::WritingMark (const juce::File& f) : file (f) {}
 WritingMark::~WritingMark() = default;
+bool WritingMark::fileIsStillThere() const { return file.existsAsFile(); }
 
 std::unique_ptr<ExclusiveFile> ExclusiveFile::open (const juce::File& file)
 {

@@ -320,9 +320,9 @@ void DiskRecorder::writeChunk (int start1, int size1, int start2, int size2)
     const auto now = juce::Time::getMillisecondCounter();
 
     // Where an open file can be deleted (with its folder, say), what follows would go nowhere:
-    // the next frames start a new segment instead, recreating the folder. Looked at (two system
-    // calls) as frames start to gather for the next write, not at every turn of a backlog.
-    if (writer != nullptr && writer->getPackedFrames() == 0 && ! currentFile.existsAsFile())
+    // the next frames start a new segment instead, recreating the folder. Looked at as frames
+    // start to gather for the next write, not at every turn of a backlog.
+    if (writer != nullptr && writer->getPackedFrames() == 0 && ! writingMark->fileIsStillThere())
         closeFile();
 
     // Plain pointers: the queue buffer's clear flag belongs to the audio thread.
