@@ -140,6 +140,11 @@ public:
     // Without takeNewAudio, audio that arrived since the last refresh waits for the next one
     // (the refresh timer's), and the record line stays where that refresh found it.
     StripFrame refreshStrip (bool takeNewAudio = true);
+    // The sheen of the band laid over the kept picture in strip.shown, through the lanes'
+    // coverage (what a paint then shows of the strip on an unscaled display).
+    void layShimmer (const ShimmerBand& band);
+    // The band's clip: its columns, rounded, over the full height; empty while it rests.
+    juce::Rectangle<int> bandClip (const ShimmerBand& band) const;
     // The still parts of the strip as last drawn, and what the last paint drew over them.
     StripCache strip;
 
@@ -163,9 +168,6 @@ private:
     // The sheen over one lane's wave, clipped to the band, filling the wave's path (a scaled display).
     void drawShimmer (juce::Graphics& g, const std::vector<float>& tops, const std::vector<float>& bottoms,
                       float laneTop, float laneHeight, int count, const ShimmerBand& band);
-    // The same sheen laid over the kept picture's `area` (the band) in strip.shown, through the
-    // lanes' coverage.
-    void layShimmer (const ShimmerBand& band, juce::Rectangle<int> area, float laneHeight, bool stereo);
     float laneGain() const; // the display gain as a factor; 0 draws flat lines
     // The parts of the window that changed since the last paint (a timer tick's repaint).
     void repaintChanges();

@@ -1,6 +1,7 @@
 // The waveform strip: the whole loop (or the zoomed part of it) drawn from the live capture
 // storage on every frame, and the mapping between loop indices and pixel columns.
 #include "editor/ColumnScan.h"
+#include "editor/KeptColumns.h"
 #include "editor/QuillonEditor.h"
 #include "editor/SheenBlend.h"
 #include "editor/Shimmer.h"
@@ -129,10 +130,15 @@ QuillonEditor::StripFrame QuillonEditor::refreshStrip (bool takeNewAudio)
             lane = sized ? juce::Image (juce::Image::SingleChannel, width, height, true, juce::SoftwareImageType()) : juce::Image();
         strip.shown = sized ? juce::Image (juce::Image::RGB, width, height, false, juce::SoftwareImageType()) : juce::Image();
         strip.sheenRow = sized ? juce::Image (juce::Image::ARGB, width, 1, true, juce::SoftwareImageType()) : juce::Image();
+        strip.laid = {};
         frame.changed = { 0, width };
     }
     if (! frame.changed.isEmpty() && strip.image.isValid())
+    {
         redrawColumns (frame.map, frame.filled, frame.changed);
+        // The shown picture takes the redrawn columns plain; the next sheen is laid over them.
+        copyArea (strip.image, strip.shown, { frame.changed.getStart(), 0, frame.changed.getLength(), height });
+    }
     strip.valid = true;
     strip.unshown = strip.unshown.isEmpty() ? frame.changed : strip.unshown.getUnionWith (frame.changed);
     return frame;
@@ -205,22 +211,20 @@ void QuillonEditor::redrawColumns (const ViewMapping& map, int filled, juce::Ran
     const int height = strip.image.getHeight();
     const auto spares = juce::Range<int> (columns.getStart() - 1, columns.getEnd() + 1).getIntersectionWith ({ 0, strip.image.getWidth() });
     const juce::Rectangle<int> area (spares.getStart(), 0, spares.getLength(), height);
-    const int spareColumns[2] = { spares.getStart(), spares.getEnd() - 1 };
-    const auto eachSpare = [&] (auto&& visit) {
-        for (int side = 0; side < 2; ++side)
-            if (! columns.contains (spareColumns[side]))
-                for (int y = 0; y < height; ++y)
-                    visit (side, spareColumns[side], y);
-    };
+    // The clip's outer columns that were not asked for (-1 where it has none).
+    const auto spare = [&] (int x) { return columns.contains (x) ? -1 : x; };
+    const std::initializer_list<int> spareColumns { spare (spares.getStart()), spare (spares.getEnd() - 1) };
+    using Kept = KeptColumns<QuillonEditor::maxHeight>;
 
-    juce::Colour kept[2][QuillonEditor::maxHeight];
-    eachSpare ([&] (int side, int x, int y) { kept[side][y] = strip.image.getPixelAt (x, y); });
     {
-        juce::Graphics cached (strip.image);
-        cached.reduceClipRegion (area);
-        drawStripBase (cached, map, filled, columns);
+        const Kept kept (strip.image, spareColumns);
+        {
+            juce::Graphics cached (strip.image);
+            cached.reduceClipRegion (area);
+            drawStripBase (cached, map, filled, columns);
+        }
+        kept.putBack (strip.image);
     }
-    eachSpare ([&] (int side, int x, int y) { strip.image.setPixelAt (x, y, kept[side][y]); });
 
     // The lanes' coverage (the sheen is laid through it) over the same columns, its spare columns
     // put back alike.
@@ -230,9 +234,7 @@ void QuillonEditor::redrawColumns (const ViewMapping& map, int filled, juce::Ran
     for (int lane = 0; lane < (stereo ? 2 : 1); ++lane)
     {
         juce::Image& coverage = strip.laneFill[lane];
-        juce::Image::BitmapData bytes (coverage, juce::Image::BitmapData::readWrite);
-        juce::uint8 keptCoverage[2][QuillonEditor::maxHeight];
-        eachSpare ([&] (int side, int x, int y) { keptCoverage[side][y] = *bytes.getPixelPointer (x, y); });
+        const Kept kept (coverage, spareColumns);
         coverage.clear (area);
         {
             juce::Graphics g (coverage);
@@ -244,7 +246,7 @@ void QuillonEditor::redrawColumns (const ViewMapping& map, int filled, juce::Ran
                 g.fillPath (paths->fill);
             }
         }
-        eachSpare ([&] (int side, int x, int y) { *bytes.getPixelPointer (x, y) = keptCoverage[side][y]; });
+        kept.putBack (coverage);
     }
 }
 
@@ -294,29 +296,13 @@ void QuillonEditor::paint (juce::Graphics& g)
     const float laneHeight = stereo ? h * 0.5f : h;
 
     const auto band = shimmerAt (juce::Time::getMillisecondCounterHiRes(), getWidth());
-    strip.band = {};
-    if (band.visible)
-        strip.band = juce::Rectangle<int>::leftTopRightBottom (juce::roundToInt (band.centre - band.halfWidth), 0,
-                                                               juce::roundToInt (band.centre + band.halfWidth), getHeight());
+    strip.band = bandClip (band);
 
     // The picture holds device pixels of an unscaled display; a scaled one is drawn afresh.
     if (strip.image.isValid() && g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f)
     {
-        const auto sheenArea = strip.band.getIntersection (strip.image.getBounds());
-        if (sheenArea.isEmpty())
-            g.drawImageAt (strip.image, 0, 0);
-        else
-        {
-            {
-                const juce::Graphics::ScopedSaveState state (g);
-                g.excludeClipRegion (sheenArea);
-                g.drawImageAt (strip.image, 0, 0);
-            }
-            layShimmer (band, sheenArea, laneHeight, stereo);
-            const juce::Graphics::ScopedSaveState state (g);
-            g.reduceClipRegion (sheenArea);
-            g.drawImageAt (strip.shown, 0, 0);
-        }
+        layShimmer (band);
+        g.drawImageAt (strip.shown, 0, 0);
     }
     else
     {
@@ -417,12 +403,39 @@ void QuillonEditor::drawShimmer (juce::Graphics& g, const std::vector<float>& to
     g.fillPath (lanePaths (tops, bottoms, laneTop, laneHeight, laneGain(), first, end, false).fill);
 }
 
-void QuillonEditor::layShimmer (const ShimmerBand& band, juce::Rectangle<int> area, float laneHeight, bool stereo)
+juce::Rectangle<int> QuillonEditor::bandClip (const ShimmerBand& band) const
 {
-    copyArea (strip.image, strip.shown, area);
+    if (! band.visible)
+        return {};
+    return juce::Rectangle<int>::leftTopRightBottom (juce::roundToInt (band.centre - band.halfWidth), 0,
+                                                     juce::roundToInt (band.centre + band.halfWidth), getHeight());
+}
+
+void QuillonEditor::layShimmer (const ShimmerBand& band)
+{
+    const bool stereo = processor.visualMode.load() == 0;
+    const float laneHeight = stereo ? (float) getHeight() * 0.5f : (float) getHeight();
+    const auto area = bandClip (band).getIntersection (strip.image.getBounds());
+
+    // The columns the last sheen covered and this one does not go back to the plain picture.
+    const auto restore = [&] (int left, int right) {
+        if (right > left)
+            copyArea (strip.image, strip.shown, strip.laid.withLeft (left).withRight (right));
+    };
+    if (area.isEmpty())
+        restore (strip.laid.getX(), strip.laid.getRight());
+    else
+    {
+        restore (strip.laid.getX(), juce::jmin (strip.laid.getRight(), area.getX()));
+        restore (juce::jmax (strip.laid.getX(), area.getRight()), strip.laid.getRight());
+    }
+    strip.laid = area;
+    if (area.isEmpty())
+        return;
 
     // The gradient's colour in each column, as the renderer works it out, laid where the lanes'
-    // fill covers the picture: the pixels filling the wave's path with it would give.
+    // fill covers the picture: the pixels filling the wave's path with it would give. Pixels the
+    // fill does not cover are the plain picture's already.
     const juce::Rectangle<int> columns (area.getX(), 0, area.getWidth(), 1);
     strip.sheenRow.clear (columns);
     {
@@ -434,7 +447,7 @@ void QuillonEditor::layShimmer (const ShimmerBand& band, juce::Rectangle<int> ar
     {
         const auto clip = laneClip (band, laneHeight * (float) lane, laneHeight).getIntersection (area);
         if (! clip.isEmpty())
-            blendThroughCoverage (strip.shown, strip.sheenRow, strip.laneFill[lane], clip);
+            blendThroughCoverage (strip.shown, strip.image, strip.sheenRow, strip.laneFill[lane], clip);
     }
 }
 

@@ -28,9 +28,12 @@ struct StripCache
     // Each lane's filled wave as the picture holds it, as coverage (single channel): the shimmer
     // is blended through it, so a frame builds and fills no path of its own for it.
     juce::Image laneFill[2];
-    // The band's part of the picture with the sheen laid over it, and the sheen's colour in each
-    // column (one row): scratch of the paint, kept to spare the allocations.
+    // The picture as shown: the kept one with the sheen laid over the band `laid` (the columns a
+    // frame redraws are taken plain, and the next lay covers them again). A frame blends only the
+    // band's covered pixels and puts back the columns the band left. And the sheen's colour in
+    // each column (one row), kept to spare the allocations.
     juce::Image shown, sheenRow;
+    juce::Rectangle<int> laid;
     StripLayout layout;
     bool valid = false;
     juce::int64 scannedTo = 0; // the write position the columns were last read up to

@@ -47,6 +47,6 @@ public:
 
 private:
     juce::AbstractFifo marks { capacity };
-    std::array<Mark, capacity> list {};
+    std::array<Mark, (size_t) capacity> list {};
 };
 } // namespace quillon

@@ -2,6 +2,7 @@
 // and the lanes' coverage a frame keeps up to date against one drawn whole.
 #include "EditorFixture.h"
 #include "editor/SheenBlend.h"
+#include "editor/Shimmer.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,15 @@ int worstDistance (const juce::Image& a, const juce::Image& b, juce::Rectangle<i
 }
 
 int worstDistance (const juce::Image& a, const juce::Image& b) { return worstDistance (a, b, a.getBounds()); }
+
+// Music-like bursts with silence between them.
+float bursts (juce::int64 frame, int ch)
+{
+    const auto phase = frame % 9000;
+    return phase > 6000 ? 0.0f
+                        : (ch == 0 ? 0.9f : 0.5f) * (float) std::exp (-0.001 * (double) phase)
+            * (float) std::sin ((double) frame * (0.05 + 0.01 * ch));
+}
 } // namespace
 
 TEST (SheenBlend, CoverageBlendGivesThePixelsOfFillingThePathWithTheGradient)
@@ -71,7 +81,7 @@ TEST (SheenBlend, CoverageBlendGivesThePixelsOfFillingThePathWithTheGradient)
                 r.fillRect (band.getX(), 0, band.getWidth(), 1);
             }
             juce::Image blended = picture.createCopy();
-            blendThroughCoverage (blended, row, coverage, band);
+            blendThroughCoverage (blended, blended, row, coverage, band);
 
             // The renderer folds a path's edges beyond its clip into the clip's last column, so
             // only there does the path's fill stray, by a rounding step (where the sheen is all
@@ -88,12 +98,6 @@ TEST (SheenBlend, KeptCoverageMatchesOneDrawnAfreshFrameAfterFrame)
     // Bursts and silence while the line advances, wraps and (before the loop has filled) lengthens
     // the wave, in both views: a lane's coverage left stale in a column would differ by far more
     // than nothing.
-    const auto bursts = [] (juce::int64 frame, int ch) {
-        const auto phase = frame % 9000;
-        return phase > 6000 ? 0.0f
-                            : (ch == 0 ? 0.9f : 0.5f) * (float) std::exp (-0.001 * (double) phase)
-                * (float) std::sin ((double) frame * (0.05 + 0.01 * ch));
-    };
     for (const int visualMode : { 0, 1 })
     {
         EditorFixture f (48000.0, 1.0);
@@ -109,6 +113,37 @@ TEST (SheenBlend, KeptCoverageMatchesOneDrawnAfreshFrameAfterFrame)
             for (int lane = 0; lane < (visualMode == 0 ? 2 : 1); ++lane)
                 ASSERT_EQ (worstDistance (f.editor->strip.laneFill[lane], fresh.strip.laneFill[lane]), 0)
                     << "view " << visualMode << " lane " << lane << " frame " << frame;
+        }
+    }
+}
+
+TEST (SheenBlend, ShownPictureMatchesOneLaidAfreshAsTheBandSweepsAndRests)
+{
+    // The shown picture keeps the last frame's sheen and puts back only what the band leaves,
+    // while new audio redraws columns under it: frame after frame it must equal the sheen laid
+    // afresh over the same kept picture (another editor taking the same frames). The clock steps
+    // through the sweep, the rest and the next sweep, by steps short and long against the band.
+    for (const int visualMode : { 0, 1 })
+    {
+        EditorFixture f (48000.0, 1.0);
+        f.processor().visualMode = visualMode;
+        f.capture (30000, bursts);
+        f.render();
+        QuillonEditor afresh (f.processor(), {});
+        afresh.refreshStrip();
+        double ms = 0.0;
+        for (int frame = 0; frame < 120; ++frame)
+        {
+            ms += frame % 3 == 0 ? 230.0 : 17.0;
+            f.capture (900, bursts);
+            f.editor->refreshStrip();
+            f.editor->layShimmer (shimmerAt (ms, f.editor->getWidth()));
+
+            afresh.refreshStrip();
+            afresh.strip.shown = afresh.strip.image.createCopy();
+            afresh.strip.laid = {};
+            afresh.layShimmer (shimmerAt (ms, afresh.getWidth()));
+            ASSERT_EQ (worstDistance (f.editor->strip.shown, afresh.strip.shown), 0) << "view " << visualMode << " frame " << frame;
         }
     }
 }
