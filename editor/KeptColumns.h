@@ -2,6 +2,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <array>
 #include <cstring>
 
 namespace quillon
@@ -13,8 +14,8 @@ template <int maxHeight>
 class KeptColumns
 {
 public:
-    // Takes columns x of `image` (those outside it are left alone).
-    KeptColumns (const juce::Image& image, std::initializer_list<int> xs)
+    // Takes columns x of `image` (those outside it, -1 say, are left alone).
+    KeptColumns (const juce::Image& image, const std::array<int, 2>& xs)
     {
         const juce::Image::BitmapData bitmap (image, juce::Image::BitmapData::readOnly);
         stride = bitmap.pixelStride;

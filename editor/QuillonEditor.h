@@ -143,6 +143,9 @@ public:
     // The sheen of the band laid over the kept picture in strip.shown, through the lanes'
     // coverage (what a paint then shows of the strip on an unscaled display).
     void layShimmer (const ShimmerBand& band);
+    // Draws the lanes' coverage of the columns redrawn since it was last brought up to date (a
+    // sheen does it when it reaches them).
+    void bringCoverageUpToDate();
     // The band's clip: its columns, rounded, over the full height; empty while it rests.
     juce::Rectangle<int> bandClip (const ShimmerBand& band) const;
     // The still parts of the strip as last drawn, and what the last paint drew over them.
@@ -158,7 +161,7 @@ private:
     void layoutChildren();
     ViewMapping mappingFor (const quillon::LoopSnapshot& loop) const;
 
-    // Draws the columns given afresh in the kept picture.
+    // Draws the columns given afresh in the kept picture (their coverage waits, see StripCache).
     void redrawColumns (const ViewMapping& map, int filled, juce::Range<int> columns);
     // The still parts, for the columns given: background, centre lines, selection, waves.
     void drawStripBase (juce::Graphics& g, const ViewMapping& map, int filled, juce::Range<int> columns);

@@ -8,6 +8,7 @@
 #include "editor/StripMarks.h"
 #include "editor/Themes.h"
 
+#include <array>
 #include <cmath>
 #include <optional>
 
@@ -203,44 +204,63 @@ std::optional<LanePaths> lanePathsOver (const std::vector<float>& tops, const st
 }
 } // namespace
 
+namespace
+{
+// Where a redraw of `columns` draws: one column further either side, because the rasteriser
+// gathers the edges beyond its clip into the clip's outer pixel columns, which come out a step
+// off; those outer columns (-1 where there is none) are put back afterwards.
+struct RedrawClip
+{
+    juce::Rectangle<int> area;
+    std::array<int, 2> spares;
+};
+
+RedrawClip redrawClipFor (juce::Range<int> columns, const juce::Image& image)
+{
+    const auto reach = juce::Range<int> (columns.getStart() - 1, columns.getEnd() + 1).getIntersectionWith ({ 0, image.getWidth() });
+    const auto spare = [&] (int x) { return columns.contains (x) ? -1 : x; };
+    return { { reach.getStart(), 0, reach.getLength(), image.getHeight() }, { spare (reach.getStart()), spare (reach.getEnd() - 1) } };
+}
+
+using Kept = KeptColumns<QuillonEditor::maxHeight>;
+} // namespace
+
 void QuillonEditor::redrawColumns (const ViewMapping& map, int filled, juce::Range<int> columns)
 {
-    // The rasteriser gathers the edges beyond its clip into the clip's outer pixel columns, which
-    // come out a step off: the clip reaches one column further either side, and those columns'
-    // pixels are put back.
-    const int height = strip.image.getHeight();
-    const auto spares = juce::Range<int> (columns.getStart() - 1, columns.getEnd() + 1).getIntersectionWith ({ 0, strip.image.getWidth() });
-    const juce::Rectangle<int> area (spares.getStart(), 0, spares.getLength(), height);
-    // The clip's outer columns that were not asked for (-1 where it has none).
-    const auto spare = [&] (int x) { return columns.contains (x) ? -1 : x; };
-    const std::initializer_list<int> spareColumns { spare (spares.getStart()), spare (spares.getEnd() - 1) };
-    using Kept = KeptColumns<QuillonEditor::maxHeight>;
-
+    const auto clip = redrawClipFor (columns, strip.image);
+    const Kept kept (strip.image, clip.spares);
     {
-        const Kept kept (strip.image, spareColumns);
-        {
-            juce::Graphics cached (strip.image);
-            cached.reduceClipRegion (area);
-            drawStripBase (cached, map, filled, columns);
-        }
-        kept.putBack (strip.image);
+        juce::Graphics cached (strip.image);
+        cached.reduceClipRegion (clip.area);
+        drawStripBase (cached, map, filled, columns);
     }
+    kept.putBack (strip.image);
+    // The lanes' coverage of these columns waits until a sheen reaches them.
+    strip.staleCoverage = strip.staleCoverage.isEmpty() ? columns : strip.staleCoverage.getUnionWith (columns);
+}
 
-    // The lanes' coverage (the sheen is laid through it) over the same columns, its spare columns
-    // put back alike.
+void QuillonEditor::bringCoverageUpToDate()
+{
+    if (strip.staleCoverage.isEmpty() || ! strip.image.isValid())
+        return;
+    const auto columns = strip.staleCoverage;
+    strip.staleCoverage = {};
+
+    // Drawn from the columns as they are now, as the picture's columns were last drawn.
+    const auto clip = redrawClipFor (columns, strip.image);
     const bool stereo = processor.visualMode.load() == 0;
     const float laneHeight = stereo ? (float) getHeight() * 0.5f : (float) getHeight();
     const juce::Range<int> pathColumns (columns.getStart() - pathMargin, columns.getEnd() + pathMargin);
     for (int lane = 0; lane < (stereo ? 2 : 1); ++lane)
     {
         juce::Image& coverage = strip.laneFill[lane];
-        const Kept kept (coverage, spareColumns);
-        coverage.clear (area);
+        const Kept kept (coverage, clip.spares);
+        coverage.clear (clip.area);
         {
             juce::Graphics g (coverage);
-            g.reduceClipRegion (area);
+            g.reduceClipRegion (clip.area);
             if (const auto paths = lanePathsOver (lane == 0 ? columnTop : columnTop2, lane == 0 ? columnBottom : columnBottom2,
-                                                  laneHeight * (float) lane, laneHeight, laneGain(), filled, pathColumns, false))
+                                                  laneHeight * (float) lane, laneHeight, laneGain(), strip.filled, pathColumns, false))
             {
                 g.setColour (juce::Colours::white);
                 g.fillPath (paths->fill);
@@ -329,8 +349,9 @@ void QuillonEditor::paint (juce::Graphics& g)
         g.fillRect (juce::Rectangle<float> (strip.previewX, 0.0f, 1.0f, h));
     }
 
+    // Whole pixels: the rectangle's integer form fills the same ones, without an edge table.
     g.setColour (withAlphaByte (theme.waveform, 26));
-    g.drawRect (juce::Rectangle<float> (0.0f, 0.0f, w, h), 1.0f);
+    g.drawRect (getLocalBounds(), 1);
 
     const bool muted = processor.muteOutput.load();
     strip.paused = paused;
@@ -432,6 +453,8 @@ void QuillonEditor::layShimmer (const ShimmerBand& band)
     strip.laid = area;
     if (area.isEmpty())
         return;
+    if (strip.staleCoverage.intersects ({ area.getX(), area.getRight() }))
+        bringCoverageUpToDate();
 
     // The gradient's colour in each column, as the renderer works it out, laid where the lanes'
     // fill covers the picture: the pixels filling the wave's path with it would give. Pixels the

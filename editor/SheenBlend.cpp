@@ -1,6 +1,7 @@
 #include "editor/SheenBlend.h"
 #include "editor/Prefetch.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace quillon
@@ -45,6 +46,23 @@ void blendWholeBytes (juce::uint8* out, const juce::uint8* in, const juce::uint8
     }
 }
 
+// The first index from x on (at most end) whose level is not `level`: most of a row is all clear
+// or all whole, so eight levels are compared at once where they can be.
+int pastLevel (const juce::uint8* levels, int x, int end, juce::uint8 level) noexcept
+{
+    const std::uint64_t eight = 0x0101010101010101ull * level;
+    for (; x + 8 <= end; x += 8)
+    {
+        std::uint64_t word;
+        std::memcpy (&word, levels + x, sizeof (word));
+        if (word != eight)
+            break;
+    }
+    while (x < end && levels[x] == level)
+        ++x;
+    return x;
+}
+
 // RGB pictures (what the strip keeps): inside the wave the pixels are whole and come in runs
 // along a row, so each run is blended a row of bytes at once from the colours laid out byte by
 // byte per column; the few edge pixels take the renderer's own blend.
@@ -85,7 +103,7 @@ void blendRgbRows (juce::Image::BitmapData& target, const juce::Image::BitmapDat
                 const juce::uint32 level = levels[x];
                 if (level == 0)
                 {
-                    ++x;
+                    x = pastLevel (levels, x + 1, x1, 0);
                     continue;
                 }
                 if (level < 255)
@@ -96,9 +114,7 @@ void blendRgbRows (juce::Image::BitmapData& target, const juce::Image::BitmapDat
                     ++x;
                     continue;
                 }
-                int end = x + 1;
-                while (end < x1 && levels[end] == 255)
-                    ++end;
+                const int end = pastLevel (levels, x + 1, x1, 255);
                 blendWholeBytes (line + x * 3, from + x * 3, premultiplied + (x - x0) * 3, keep + (x - x0) * 3, (end - x) * 3);
                 x = end;
             }

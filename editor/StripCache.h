@@ -28,6 +28,10 @@ struct StripCache
     // Each lane's filled wave as the picture holds it, as coverage (single channel): the shimmer
     // is blended through it, so a frame builds and fills no path of its own for it.
     juce::Image laneFill[2];
+    // Columns redrawn since the coverage was last drawn: most frames redraw a few columns near
+    // the record line, and only a sheen reaching them needs their coverage, so it is drawn for
+    // all of them at once then.
+    juce::Range<int> staleCoverage;
     // The picture as shown: the kept one with the sheen laid over the band `laid` (the columns a
     // frame redraws are taken plain, and the next lay covers them again). A frame blends only the
     // band's covered pixels and puts back the columns the band left. And the sheen's colour in

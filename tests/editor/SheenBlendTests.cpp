@@ -108,8 +108,14 @@ TEST (SheenBlend, KeptCoverageMatchesOneDrawnAfreshFrameAfterFrame)
         {
             f.capture (900, bursts);
             f.editor->refreshStrip();
+            // The coverage waits for a sheen: brought up to date every few frames, it takes the
+            // columns of all of them at once.
+            if (frame % 5 != 4)
+                continue;
+            f.editor->bringCoverageUpToDate();
             QuillonEditor fresh (f.processor(), {});
             fresh.refreshStrip();
+            fresh.bringCoverageUpToDate();
             for (int lane = 0; lane < (visualMode == 0 ? 2 : 1); ++lane)
                 ASSERT_EQ (worstDistance (f.editor->strip.laneFill[lane], fresh.strip.laneFill[lane]), 0)
                     << "view " << visualMode << " lane " << lane << " frame " << frame;
@@ -121,7 +127,8 @@ TEST (SheenBlend, ShownPictureMatchesOneLaidAfreshAsTheBandSweepsAndRests)
 {
     // The shown picture keeps the last frame's sheen and puts back only what the band leaves,
     // while new audio redraws columns under it: frame after frame it must equal the sheen laid
-    // afresh over the same kept picture (another editor taking the same frames). The clock steps
+    // afresh over the same kept picture (another editor taking the same frames, its coverage
+    // drawn every frame, where this one's waits for the sheen to reach it). The clock steps
     // through the sweep, the rest and the next sweep, by steps short and long against the band.
     for (const int visualMode : { 0, 1 })
     {
@@ -140,6 +147,7 @@ TEST (SheenBlend, ShownPictureMatchesOneLaidAfreshAsTheBandSweepsAndRests)
             f.editor->layShimmer (shimmerAt (ms, f.editor->getWidth()));
 
             afresh.refreshStrip();
+            afresh.bringCoverageUpToDate();
             afresh.strip.shown = afresh.strip.image.createCopy();
             afresh.strip.laid = {};
             afresh.layShimmer (shimmerAt (ms, afresh.getWidth()));
