@@ -83,8 +83,45 @@ void CaptureLoop::storeRightOfBlock (int block) noexcept
 void CaptureLoop::capture (const float* left, const float* right, int numSamples, int mode, DiskRecorder& feed,
                            juce::int64 clockMs) noexcept
 {
+    // Nearly every block of a capture with one side (a mono bus, or an input mode that takes one
+    // channel) is one stretch, short of the loop's end, in a peak block kept once: stored once and
+    // fed once, without the general path's pieces, runs and mix. The mix (mode 1) takes the general
+    // path: with denormals flushed it is not always the samples themselves.
+    const bool oneSide = mode == 2 || mode == 3 || (mode != 1 && left == right);
+    const float* const one = mode == 2 ? left : right;
+    const int index = writeIndex;
+    const int block = index / peakBlockFrames;
+    if (oneSide && index + numSamples <= frames.getNumSamples()
+        && numSamples <= peakBlockFrames - index % peakBlockFrames && numSamples > 0
+        && rightLayout[(size_t) block] == rightIsLeft && ! frames.hasBeenCleared())
+    {
+        if (block != currentPeakBlock)
+            enterPeakBlock (block);
+        float* const loopLeft = const_cast<float*> (frames.getReadPointer (0));
+        storeSame (true, index, one, numSamples);
+        const int end = index + numSamples;
+        writeIndex = end == frames.getNumSamples() ? 0 : end;
+        feed.push (loopLeft + index, loopLeft + index, numSamples, clockMs);
+        finishCapture (numSamples);
+        return;
+    }
+    capturePieces (left, right, numSamples, mode, feed, clockMs);
+}
+
+QUILLON_CAPTURE_INLINE void CaptureLoop::finishCapture (int numSamples) noexcept
+{
+    // The running block is published at once; the next call goes on accumulating it.
+    flushPeakBlock();
+    // A release store is all a reader needs (its acquire load then sees every frame below the
+    // position), and unlike a sequentially consistent one it costs no locked instruction. Only
+    // this thread writes the position.
+    writePosition.store (writePosition.load (std::memory_order_relaxed) + numSamples, std::memory_order_release);
+}
+
+void CaptureLoop::capturePieces (const float* left, const float* right, int numSamples, int mode, DiskRecorder& feed,
+                                 juce::int64 clockMs) noexcept
+{
     const int length = frames.getNumSamples();
-    const juce::int64 start = writePosition.load (std::memory_order_relaxed); // only this thread writes it
 
     // Mixing to mono is the capture's only arithmetic: only it needs denormals flushed (copies and
     // comparisons cost the same either way).
@@ -121,15 +158,44 @@ void CaptureLoop::capture (const float* left, const float* right, int numSamples
 
         done += piece;
     }
-
-    // The running block is published at once; the next call goes on accumulating it.
-    flushPeakBlock();
-    // A release store is all a reader needs (its acquire load then sees every frame below the
-    // position), and unlike a sequentially consistent one it costs no locked instruction.
-    writePosition.store (start + numSamples, std::memory_order_release);
+    finishCapture (numSamples);
 }
 
-// Inlined into capture, its only caller.
+QUILLON_CAPTURE_INLINE void CaptureLoop::enterPeakBlock (int block) noexcept
+{
+    // A block whose whole pass had right == left may be kept once from its next pass on.
+    auto& leaving = rightLayout[(size_t) currentPeakBlock];
+    if (peakBlockAllSame && leaving == rightStored)
+        storeLayout (leaving, rightStoredSame);
+    peakBlockAllSame = true;
+    flushPeakBlock();
+    blockMinL = blockMaxL = blockMinR = blockMaxR = 0.0f;
+    currentPeakBlock = block;
+}
+
+QUILLON_CAPTURE_INLINE void CaptureLoop::storeSame (bool once, int index, const float* source, int n) noexcept
+{
+    // Accumulators never exceed 0 below nor fall short of it above, so the range of the stretch
+    // can start at 0 too.
+    float lo = 0.0f, hi = 0.0f;
+    float* const loopLeft = const_cast<float*> (frames.getReadPointer (0));
+    if (once)
+    {
+        float* const channels[] = { loopLeft };
+        storeFrames (channels, index, source, n, lo, hi);
+    }
+    else
+    {
+        float* const both[] = { loopLeft, const_cast<float*> (frames.getReadPointer (1)) };
+        storeFrames (both, index, source, n, lo, hi);
+    }
+    blockMinL = juce::jmin (blockMinL, lo);
+    blockMaxL = juce::jmax (blockMaxL, hi);
+    blockMinR = juce::jmin (blockMinR, lo);
+    blockMaxR = juce::jmax (blockMaxR, hi);
+}
+
+// Inlined into capturePieces, its only caller.
 QUILLON_CAPTURE_INLINE void CaptureLoop::captureRun (const float* left, const float* right, int numSamples, int mode) noexcept
 {
     const int length = frames.getNumSamples();
@@ -142,16 +208,7 @@ QUILLON_CAPTURE_INLINE void CaptureLoop::captureRun (const float* left, const fl
     {
         const int block = index / peakBlockFrames;
         if (block != currentPeakBlock)
-        {
-            // A block whose whole pass had right == left may be kept once from its next pass on.
-            auto& leaving = rightLayout[(size_t) currentPeakBlock];
-            if (peakBlockAllSame && leaving == rightStored)
-                storeLayout (leaving, rightStoredSame);
-            peakBlockAllSame = true;
-            flushPeakBlock();
-            blockMinL = blockMaxL = blockMinR = blockMaxR = 0.0f;
-            currentPeakBlock = block;
-        }
+            enterPeakBlock (block);
 
         const int run = juce::jmin (numSamples - k, length - index,
                                     peakBlockFrames - index % peakBlockFrames);
@@ -178,23 +235,8 @@ QUILLON_CAPTURE_INLINE void CaptureLoop::captureRun (const float* left, const fl
             if (layout == rightStoredSame)
                 storeLayout (layout, rightIsLeft);
 
-            // Accumulators never exceed 0 below nor fall short of it above, so the range of the
-            // stretch can start at 0 too. Kept once where the block already is, else in both.
-            float lo = 0.0f, hi = 0.0f;
-            if (layout == rightIsLeft)
-            {
-                float* const once[] = { loopLeft };
-                storeFrames (once, index, a, run, lo, hi);
-            }
-            else
-            {
-                float* const both[] = { loopLeft, loopRight };
-                storeFrames (both, index, a, run, lo, hi);
-            }
-            blockMinL = juce::jmin (blockMinL, lo);
-            blockMaxL = juce::jmax (blockMaxL, hi);
-            blockMinR = juce::jmin (blockMinR, lo);
-            blockMaxR = juce::jmax (blockMaxR, hi);
+            // Kept once where the block already is, else in both.
+            storeSame (layout == rightIsLeft, index, a, run);
         }
         else
         {

@@ -105,9 +105,20 @@ private:
     friend class LoopReader;
     friend LoopSnapshot snapshotOf (CaptureLoop& loop);
 
+    // capture's general path: any block, in pieces of at most a loop length, any input mode.
+    void capturePieces (const float* left, const float* right, int numSamples, int mode, DiskRecorder& feed,
+                        juce::int64 clockMs) noexcept;
     // Stores frames from writeIndex on and moves it on, keeping the peak accumulators; never past
     // the loop end more than once (numSamples is at most the loop length).
     void captureRun (const float* left, const float* right, int numSamples, int mode) noexcept;
+    // Leaves the current peak block (published, its layout settled) for `block`.
+    void enterPeakBlock (int block) noexcept;
+    // Stores n frames whose right samples are their left ones from loop index `index` on: in
+    // channel 0 alone when `once` (their block is kept once), else in both; widens both sides'
+    // accumulators.
+    void storeSame (bool once, int index, const float* source, int n) noexcept;
+    // Publishes the running peak block and a write position numSamples further on.
+    void finishCapture (int numSamples) noexcept;
     void flushPeakBlock() noexcept;
     // Makes loop channel 1 hold the right samples of a peak block kept once, in channel 0.
     void storeRightOfBlock (int block) noexcept;
