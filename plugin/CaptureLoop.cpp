@@ -1,6 +1,5 @@
 #include "plugin/CaptureLoop.h"
 
-#include "plugin/CaptureStorage.h"
 #include "plugin/LoopAccess.h"
 
 #include <new>
@@ -60,15 +59,6 @@ void CaptureLoop::rebuild (int length, double rate)
     install (fresh, rate);
 }
 
-void CaptureLoop::flushPeakBlock() noexcept
-{
-    float* entry = peaks.data() + (size_t) currentPeakBlock * 4;
-    storeRelaxed (entry[0], blockMinL);
-    storeRelaxed (entry[1], blockMaxL);
-    storeRelaxed (entry[2], blockMinR);
-    storeRelaxed (entry[3], blockMaxR);
-}
-
 void CaptureLoop::storeRightOfBlock (int block) noexcept
 {
     const int first = block * peakBlockFrames;
@@ -78,44 +68,6 @@ void CaptureLoop::storeRightOfBlock (int block) noexcept
     float* const right[] = { const_cast<float*> (frames.getReadPointer (1)) };
     float lo = 0.0f, hi = 0.0f;
     storeFrames (right, first, samples, count, lo, hi);
-}
-
-void CaptureLoop::capture (const float* left, const float* right, int numSamples, int mode, DiskRecorder& feed,
-                           juce::int64 clockMs) noexcept
-{
-    // Nearly every block of a capture with one side (a mono bus, or an input mode that takes one
-    // channel) is one stretch, short of the loop's end, in a peak block kept once: stored once and
-    // fed once, without the general path's pieces, runs and mix. The mix (mode 1) takes the general
-    // path: with denormals flushed it is not always the samples themselves.
-    const bool oneSide = mode == 2 || mode == 3 || (mode != 1 && left == right);
-    const float* const one = mode == 2 ? left : right;
-    const int index = writeIndex;
-    const int block = index / peakBlockFrames;
-    if (oneSide && index + numSamples <= frames.getNumSamples()
-        && numSamples <= peakBlockFrames - index % peakBlockFrames && numSamples > 0
-        && rightLayout[(size_t) block] == rightIsLeft && ! frames.hasBeenCleared())
-    {
-        if (block != currentPeakBlock)
-            enterPeakBlock (block);
-        float* const loopLeft = const_cast<float*> (frames.getReadPointer (0));
-        storeSame (true, index, one, numSamples);
-        const int end = index + numSamples;
-        writeIndex = end == frames.getNumSamples() ? 0 : end;
-        feed.push (loopLeft + index, loopLeft + index, numSamples, clockMs);
-        finishCapture (numSamples);
-        return;
-    }
-    capturePieces (left, right, numSamples, mode, feed, clockMs);
-}
-
-QUILLON_CAPTURE_INLINE void CaptureLoop::finishCapture (int numSamples) noexcept
-{
-    // The running block is published at once; the next call goes on accumulating it.
-    flushPeakBlock();
-    // A release store is all a reader needs (its acquire load then sees every frame below the
-    // position), and unlike a sequentially consistent one it costs no locked instruction. Only
-    // this thread writes the position.
-    writePosition.store (writePosition.load (std::memory_order_relaxed) + numSamples, std::memory_order_release);
 }
 
 void CaptureLoop::capturePieces (const float* left, const float* right, int numSamples, int mode, DiskRecorder& feed,
@@ -158,45 +110,13 @@ void CaptureLoop::capturePieces (const float* left, const float* right, int numS
 
         done += piece;
     }
-    finishCapture (numSamples);
-}
-
-QUILLON_CAPTURE_INLINE void CaptureLoop::enterPeakBlock (int block) noexcept
-{
-    // A block whose whole pass had right == left may be kept once from its next pass on.
-    auto& leaving = rightLayout[(size_t) currentPeakBlock];
-    if (peakBlockAllSame && leaving == rightStored)
-        storeLayout (leaving, rightStoredSame);
-    peakBlockAllSame = true;
+    // The running block is published at once; the next call goes on accumulating it.
     flushPeakBlock();
-    blockMinL = blockMaxL = blockMinR = blockMaxR = 0.0f;
-    currentPeakBlock = block;
-}
-
-QUILLON_CAPTURE_INLINE void CaptureLoop::storeSame (bool once, int index, const float* source, int n) noexcept
-{
-    // Accumulators never exceed 0 below nor fall short of it above, so the range of the stretch
-    // can start at 0 too.
-    float lo = 0.0f, hi = 0.0f;
-    float* const loopLeft = const_cast<float*> (frames.getReadPointer (0));
-    if (once)
-    {
-        float* const channels[] = { loopLeft };
-        storeFrames (channels, index, source, n, lo, hi);
-    }
-    else
-    {
-        float* const both[] = { loopLeft, const_cast<float*> (frames.getReadPointer (1)) };
-        storeFrames (both, index, source, n, lo, hi);
-    }
-    blockMinL = juce::jmin (blockMinL, lo);
-    blockMaxL = juce::jmax (blockMaxL, hi);
-    blockMinR = juce::jmin (blockMinR, lo);
-    blockMaxR = juce::jmax (blockMaxR, hi);
+    publishWritePosition (numSamples);
 }
 
 // Inlined into capturePieces, its only caller.
-QUILLON_CAPTURE_INLINE void CaptureLoop::captureRun (const float* left, const float* right, int numSamples, int mode) noexcept
+QUILLON_ALWAYS_INLINE void CaptureLoop::captureRun (const float* left, const float* right, int numSamples, int mode) noexcept
 {
     const int length = frames.getNumSamples();
     float* const loopLeft = const_cast<float*> (frames.getReadPointer (0));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/AlwaysInline.h"
 #include "platform/SegmentLocks.h"
 #include "recorder/CopyRun.h"
 #include "recorder/FrameMarks.h"
@@ -43,7 +44,7 @@ public:
     // The same, for a run that arrived at clock time `now` (read by a caller that needs it too).
     // Inline for nearly every run (one that fits, kept as the one before, following on in time);
     // whatever needs a mark or is dropped goes out of line.
-    void push (const float* left, const float* right, int numSamples, juce::int64 now) noexcept
+    QUILLON_ALWAYS_INLINE void push (const float* left, const float* right, int numSamples, juce::int64 now) noexcept
     {
         if (numSamples > 0 && (left == right) == pushedOnce && ! streamBroken && fifo.hasRoomFor (numSamples)
             && ! stalled (now, sampleRate.load (std::memory_order_relaxed)))
@@ -216,13 +217,13 @@ private:
     void pushNoting (const float* left, const float* right, int numSamples, juce::int64 now) noexcept;
     // Audio thread: whether a run arriving at `now` comes more than stallMs after the previous
     // run's frames would have ended.
-    bool stalled (juce::int64 now, double rate) noexcept
+    QUILLON_ALWAYS_INLINE bool stalled (juce::int64 now, double rate) noexcept
     {
         return now - (lastPushMs + runMs.of (lastPushFrames, rate)) > stallMs;
     }
     // Audio thread: copies a run that fits into the queue (its left channel alone when `once`)
     // and publishes it.
-    void queue (const float* left, const float* right, int numSamples, bool once, juce::int64 now) noexcept
+    QUILLON_ALWAYS_INLINE void queue (const float* left, const float* right, int numSamples, bool once, juce::int64 now) noexcept
     {
         const auto span = fifo.toWrite (numSamples);
         // The queue storage is written only in its free region, which the disk thread does not read.
