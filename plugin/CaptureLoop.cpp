@@ -1,6 +1,5 @@
 #include "plugin/CaptureLoop.h"
 
-#include "plugin/CaptureStorage.h"
 #include "plugin/LoopAccess.h"
 
 #include <new>
@@ -60,15 +59,6 @@ void CaptureLoop::rebuild (int length, double rate)
     install (fresh, rate);
 }
 
-void CaptureLoop::flushPeakBlock() noexcept
-{
-    float* entry = peaks.data() + (size_t) currentPeakBlock * 4;
-    storeRelaxed (entry[0], blockMinL);
-    storeRelaxed (entry[1], blockMaxL);
-    storeRelaxed (entry[2], blockMinR);
-    storeRelaxed (entry[3], blockMaxR);
-}
-
 void CaptureLoop::storeRightOfBlock (int block) noexcept
 {
     const int first = block * peakBlockFrames;
@@ -80,11 +70,10 @@ void CaptureLoop::storeRightOfBlock (int block) noexcept
     storeFrames (right, first, samples, count, lo, hi);
 }
 
-void CaptureLoop::capture (const float* left, const float* right, int numSamples, int mode, DiskRecorder& feed,
-                           juce::int64 clockMs) noexcept
+void CaptureLoop::capturePieces (const float* left, const float* right, int numSamples, int mode, DiskRecorder& feed,
+                                 juce::int64 clockMs) noexcept
 {
     const int length = frames.getNumSamples();
-    const juce::int64 start = writePosition.load (std::memory_order_relaxed); // only this thread writes it
 
     // Mixing to mono is the capture's only arithmetic: only it needs denormals flushed (copies and
     // comparisons cost the same either way).
@@ -121,16 +110,13 @@ void CaptureLoop::capture (const float* left, const float* right, int numSamples
 
         done += piece;
     }
-
     // The running block is published at once; the next call goes on accumulating it.
     flushPeakBlock();
-    // A release store is all a reader needs (its acquire load then sees every frame below the
-    // position), and unlike a sequentially consistent one it costs no locked instruction.
-    writePosition.store (start + numSamples, std::memory_order_release);
+    publishWritePosition (numSamples);
 }
 
-// Inlined into capture, its only caller.
-QUILLON_CAPTURE_INLINE void CaptureLoop::captureRun (const float* left, const float* right, int numSamples, int mode) noexcept
+// Inlined into capturePieces, its only caller.
+QUILLON_ALWAYS_INLINE void CaptureLoop::captureRun (const float* left, const float* right, int numSamples, int mode) noexcept
 {
     const int length = frames.getNumSamples();
     float* const loopLeft = const_cast<float*> (frames.getReadPointer (0));
@@ -142,16 +128,7 @@ QUILLON_CAPTURE_INLINE void CaptureLoop::captureRun (const float* left, const fl
     {
         const int block = index / peakBlockFrames;
         if (block != currentPeakBlock)
-        {
-            // A block whose whole pass had right == left may be kept once from its next pass on.
-            auto& leaving = rightLayout[(size_t) currentPeakBlock];
-            if (peakBlockAllSame && leaving == rightStored)
-                storeLayout (leaving, rightStoredSame);
-            peakBlockAllSame = true;
-            flushPeakBlock();
-            blockMinL = blockMaxL = blockMinR = blockMaxR = 0.0f;
-            currentPeakBlock = block;
-        }
+            enterPeakBlock (block);
 
         const int run = juce::jmin (numSamples - k, length - index,
                                     peakBlockFrames - index % peakBlockFrames);
@@ -178,23 +155,8 @@ QUILLON_CAPTURE_INLINE void CaptureLoop::captureRun (const float* left, const fl
             if (layout == rightStoredSame)
                 storeLayout (layout, rightIsLeft);
 
-            // Accumulators never exceed 0 below nor fall short of it above, so the range of the
-            // stretch can start at 0 too. Kept once where the block already is, else in both.
-            float lo = 0.0f, hi = 0.0f;
-            if (layout == rightIsLeft)
-            {
-                float* const once[] = { loopLeft };
-                storeFrames (once, index, a, run, lo, hi);
-            }
-            else
-            {
-                float* const both[] = { loopLeft, loopRight };
-                storeFrames (both, index, a, run, lo, hi);
-            }
-            blockMinL = juce::jmin (blockMinL, lo);
-            blockMaxL = juce::jmax (blockMaxL, hi);
-            blockMinR = juce::jmin (blockMinR, lo);
-            blockMaxR = juce::jmax (blockMaxR, hi);
+            // Kept once where the block already is, else in both.
+            storeSame (layout == rightIsLeft, index, a, run);
         }
         else
         {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "plugin/CaptureStorage.h"
 #include "recorder/DiskRecorder.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -105,9 +106,20 @@ private:
     friend class LoopReader;
     friend LoopSnapshot snapshotOf (CaptureLoop& loop);
 
+    // capture's general path: any block, in pieces of at most a loop length, any input mode.
+    void capturePieces (const float* left, const float* right, int numSamples, int mode, DiskRecorder& feed,
+                        juce::int64 clockMs) noexcept;
     // Stores frames from writeIndex on and moves it on, keeping the peak accumulators; never past
     // the loop end more than once (numSamples is at most the loop length).
     void captureRun (const float* left, const float* right, int numSamples, int mode) noexcept;
+    // Leaves the current peak block (published, its layout settled) for `block`.
+    void enterPeakBlock (int block) noexcept;
+    // Stores n frames whose right samples are their left ones from loop index `index` on: in
+    // channel 0 alone when `once` (their block is kept once), else in both; widens both sides'
+    // accumulators.
+    void storeSame (bool once, int index, const float* source, int n) noexcept;
+    // Publishes a write position numSamples further on.
+    void publishWritePosition (int numSamples) noexcept;
     void flushPeakBlock() noexcept;
     // Makes loop channel 1 hold the right samples of a peak block kept once, in channel 0.
     void storeRightOfBlock (int block) noexcept;
@@ -154,4 +166,90 @@ private:
     // starts.
     juce::ReadWriteLock storageLock;
 };
+
+// The capture's steps are inline, so the audio callback runs a short block's capture without a
+// call; capturePieces, the general path, is out of line.
+QUILLON_ALWAYS_INLINE void CaptureLoop::capture (const float* left, const float* right, int numSamples, int mode,
+                                                 DiskRecorder& feed, juce::int64 clockMs) noexcept
+{
+    // Nearly every block of a capture with one side (a mono bus, or an input mode that takes one
+    // channel) is one stretch, short of the loop's end, in a peak block kept once: stored once and
+    // fed once, without the general path's pieces, runs and mix. The mix (mode 1) takes the general
+    // path: with denormals flushed it is not always the samples themselves.
+    const bool oneSide = mode == 2 || mode == 3 || (mode != 1 && left == right);
+    const float* const one = mode == 2 ? left : right;
+    const int index = writeIndex; // never negative: the block and offset come from shifts and masks
+    const int block = (int) ((unsigned) index / peakBlockFrames);
+    if (oneSide && index + numSamples <= frames.getNumSamples()
+        && numSamples <= peakBlockFrames - (int) ((unsigned) index % peakBlockFrames) && numSamples > 0
+        && rightLayout[(size_t) block] == rightIsLeft && ! frames.hasBeenCleared())
+    {
+        if (block != currentPeakBlock)
+            enterPeakBlock (block);
+        float* const loopLeft = const_cast<float*> (frames.getReadPointer (0));
+        storeSame (true, index, one, numSamples);
+        // Published before the feed, whose stores the compiler would have to assume overwrite
+        // the accumulators.
+        flushPeakBlock();
+        const int end = index + numSamples;
+        writeIndex = end == frames.getNumSamples() ? 0 : end;
+        feed.push (loopLeft + index, loopLeft + index, numSamples, clockMs);
+        publishWritePosition (numSamples);
+        return;
+    }
+    capturePieces (left, right, numSamples, mode, feed, clockMs);
+}
+
+QUILLON_ALWAYS_INLINE void CaptureLoop::publishWritePosition (int numSamples) noexcept
+{
+    // A release store is all a reader needs (its acquire load then sees every frame below the
+    // position), and unlike a sequentially consistent one it costs no locked instruction. Only
+    // this thread writes the position.
+    writePosition.store (writePosition.load (std::memory_order_relaxed) + numSamples, std::memory_order_release);
+}
+
+QUILLON_ALWAYS_INLINE void CaptureLoop::enterPeakBlock (int block) noexcept
+{
+    // A block whose whole pass had right == left may be kept once from its next pass on.
+    auto& leaving = rightLayout[(size_t) currentPeakBlock];
+    if (peakBlockAllSame && leaving == rightStored)
+        storeLayout (leaving, rightStoredSame);
+    peakBlockAllSame = true;
+    flushPeakBlock();
+    blockMinL = blockMaxL = blockMinR = blockMaxR = 0.0f;
+    currentPeakBlock = block;
+}
+
+QUILLON_ALWAYS_INLINE void CaptureLoop::storeSame (bool once, int index, const float* source, int n) noexcept
+{
+    // Accumulators never exceed 0 below nor fall short of it above, so the range of the stretch
+    // can start at 0 too.
+    float lo = 0.0f, hi = 0.0f;
+    float* const loopLeft = const_cast<float*> (frames.getReadPointer (0));
+    if (once)
+    {
+        float* const channels[] = { loopLeft };
+        storeFrames (channels, index, source, n, lo, hi);
+    }
+    else
+    {
+        float* const both[] = { loopLeft, const_cast<float*> (frames.getReadPointer (1)) };
+        storeFrames (both, index, source, n, lo, hi);
+    }
+    blockMinL = juce::jmin (blockMinL, lo);
+    blockMaxL = juce::jmax (blockMaxL, hi);
+    blockMinR = juce::jmin (blockMinR, lo);
+    blockMaxR = juce::jmax (blockMaxR, hi);
+}
+
+QUILLON_ALWAYS_INLINE void CaptureLoop::flushPeakBlock() noexcept
+{
+    // Read first: each store may alias them, and the compiler would read them again after it.
+    const float minL = blockMinL, maxL = blockMaxL, minR = blockMinR, maxR = blockMaxR;
+    float* entry = peaks.data() + (size_t) currentPeakBlock * 4;
+    storeRelaxed (entry[0], minL);
+    storeRelaxed (entry[1], maxL);
+    storeRelaxed (entry[2], minR);
+    storeRelaxed (entry[3], maxR);
+}
 } // namespace quillon

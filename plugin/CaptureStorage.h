@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/AlwaysInline.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -18,13 +20,6 @@
 // Loop frames are accessed two at a time, as 64-bit words over aligned pairs of samples (every
 // loop channel starts 16-byte aligned and is padded to a multiple of four samples): the audio
 // thread then stores half as many words as it would single floats. Peaks are single floats.
-// Inlined wherever it is called, whatever the compiler would weigh: the capture's steps for a
-// short block are a few words each, and a call would cost as much as storing them.
-#if defined(__GNUC__)
-#define QUILLON_CAPTURE_INLINE inline __attribute__ ((always_inline))
-#else
-#define QUILLON_CAPTURE_INLINE inline
-#endif
 
 namespace quillon
 {
@@ -47,6 +42,14 @@ inline void storeWord (Word* w, Word v) noexcept { std::atomic_ref<Word> (*w).st
 inline Word pack (float first, float second) noexcept
 {
     const float pair[2] = { first, second };
+    Word w;
+    std::memcpy (&w, pair, sizeof (w));
+    return w;
+}
+
+// The word of the two samples from `pair` on, read as they lie in memory (not shared storage).
+inline Word wordOf (const float* pair) noexcept
+{
     Word w;
     std::memcpy (&w, pair, sizeof (w));
     return w;
@@ -97,7 +100,7 @@ inline void loadFrames (float* dest, const float* channel, int index, int n) noe
 // Only the audio thread (or a rebuild) writes, so the neighbour that shares an edge word is read
 // back and stored unchanged.
 template <int copies>
-QUILLON_CAPTURE_INLINE void storeFrames (float* const (&channels)[copies], int index, const float* source, int n, float& lo, float& hi) noexcept
+QUILLON_ALWAYS_INLINE void storeFrames (float* const (&channels)[copies], int index, const float* source, int n, float& lo, float& hi) noexcept
 {
     using namespace storage_detail;
     const auto widen = [&] (float v) {
@@ -133,12 +136,14 @@ QUILLON_CAPTURE_INLINE void storeFrames (float* const (&channels)[copies], int i
     if (k + 4 <= n)
     {
         __m128 low = _mm_set1_ps (lo), high = _mm_set1_ps (hi);
-        const auto take = [&] (__m128 v, __m128& l, __m128& h) {
+        // The words are read from the source again rather than taken out of the vector: a load
+        // costs less than moving a half of it into a general register.
+        const auto take = [&] (const float* four, __m128& l, __m128& h) {
+            const __m128 v = _mm_loadu_ps (four);
             l = _mm_min_ps (v, l); // the second operand wins a comparison with NaN
             h = _mm_max_ps (v, h);
-            const __m128i bits = _mm_castps_si128 (v);
-            put (word++, (Word) _mm_cvtsi128_si64 (bits));
-            put (word++, (Word) _mm_cvtsi128_si64 (_mm_unpackhi_epi64 (bits, bits)));
+            put (word++, wordOf (four));
+            put (word++, wordOf (four + 2));
         };
         // Two pairs of accumulators, so each minimum and maximum waits on half as many before it.
         if (k + 8 <= n)
@@ -146,15 +151,15 @@ QUILLON_CAPTURE_INLINE void storeFrames (float* const (&channels)[copies], int i
             __m128 low2 = low, high2 = high;
             for (; k + 8 <= n; k += 8)
             {
-                take (_mm_loadu_ps (source + k), low, high);
-                take (_mm_loadu_ps (source + k + 4), low2, high2);
+                take (source + k, low, high);
+                take (source + k + 4, low2, high2);
             }
             low = _mm_min_ps (low, low2); // neither is NaN: each began at lo or hi
             high = _mm_max_ps (high, high2);
         }
         if (k + 4 <= n)
         {
-            take (_mm_loadu_ps (source + k), low, high);
+            take (source + k, low, high);
             k += 4;
         }
         low = _mm_min_ps (low, _mm_movehl_ps (low, low));
@@ -170,7 +175,7 @@ QUILLON_CAPTURE_INLINE void storeFrames (float* const (&channels)[copies], int i
     {
         widen (source[k]);
         widen (source[k + 1]);
-        put (word++, pack (source[k], source[k + 1]));
+        put (word++, wordOf (source + k));
     }
     if (k < n)
     {

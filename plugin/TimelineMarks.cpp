@@ -1,7 +1,5 @@
 #include "plugin/TimelineMarks.h"
 
-#include <cstdlib>
-
 namespace quillon
 {
 namespace
@@ -15,24 +13,9 @@ juce::int64 framesToMs (juce::int64 frames, double sampleRate) noexcept
 }
 } // namespace
 
-void TimelineMarks::note (juce::int64 frame, int numFrames, double sampleRate, juce::int64 clockMs,
-                          juce::int64 timelineSample) noexcept
+void TimelineMarks::addMark (juce::int64 frame, juce::int64 firstFrameMs, juce::int64 timelineSample) noexcept
 {
-    if (! (sampleRate > 0.0) || numFrames <= 0)
-        return;
-    const auto firstFrameMs = clockMs - blockMs.of (numFrames, sampleRate);
     const auto count = written.load (std::memory_order_relaxed); // only this thread writes it
-
-    bool follows = count > 0 && frame == nextFrame;
-    if (follows)
-    {
-        const auto since = frame - lastFrame;
-        follows = timelineSample == (lastTimeline >= 0 ? lastTimeline + since : -1) && clockFollows (since, sampleRate, firstFrameMs);
-    }
-    nextFrame = frame + numFrames;
-    if (follows)
-        return;
-
     lastFrame = frame;
     lastClockMs = firstFrameMs;
     lastTimeline = timelineSample;
@@ -45,26 +28,9 @@ void TimelineMarks::note (juce::int64 frame, int numFrames, double sampleRate, j
     written.store (count + 1, std::memory_order_release);
 }
 
-bool TimelineMarks::clockFollows (juce::int64 since, double sampleRate, juce::int64 firstFrameMs) noexcept
+bool TimelineMarks::clockFollowsExactly (juce::int64 since, double sampleRate, juce::int64 firstFrameMs) const noexcept
 {
-    // The drift from the time the frames since the mark give, first by a product with the rate's
-    // reciprocal instead of the quotient, which costs a division every block. For any span a
-    // block can reach the product is within a few units in the last place of the quotient, so the
-    // whole milliseconds of the two differ by one at most, and only a drift within one of the
-    // tolerance needs the quotient itself.
-    if (! (sampleRate == reciprocalOf))
-    {
-        reciprocalOf = sampleRate;
-        reciprocal = 1.0 / sampleRate;
-    }
-    const auto drift = [&] (juce::int64 spanMs) { return std::abs (firstFrameMs - (lastClockMs + spanMs)); };
-    const auto rough = (double) since * 1000.0 * reciprocal;
-    const auto roughDrift = drift ((juce::int64) rough); // spans are never negative: truncation counts down
-    if (roughDrift < clockToleranceMs)
-        return true;
-    if (roughDrift > clockToleranceMs + 1)
-        return false;
-    return drift (framesToMs (since, sampleRate)) <= clockToleranceMs;
+    return driftFrom (firstFrameMs, framesToMs (since, sampleRate)) <= clockToleranceMs;
 }
 
 std::optional<TimelineMarks::Moment> TimelineMarks::momentOf (juce::int64 frame, double sampleRate) const noexcept

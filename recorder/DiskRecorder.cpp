@@ -8,10 +8,6 @@
 
 #include <cmath>
 
-#if defined(__x86_64__) || defined(_M_X64)
-#include <xmmintrin.h>
-#endif
-
 namespace quillon
 {
 namespace
@@ -23,24 +19,6 @@ constexpr juce::uint32 pruneIntervalMs = 5000;
 constexpr juce::uint32 finalDrainMs = 1000;
 // A volume with less room than this counts as full: a failure there is the lack of space.
 constexpr juce::int64 fullVolumeBytes = 256 * 1024;
-
-// Copies a run into the queue storage. A short block's run is copied here, four samples at a
-// time: a library call costs as much as such a copy.
-void copyRun (float* dest, const float* source, int n) noexcept
-{
-#if defined(__x86_64__) || defined(_M_X64)
-    if (n <= 128)
-    {
-        int k = 0;
-        for (; k + 4 <= n; k += 4)
-            _mm_storeu_ps (dest + k, _mm_loadu_ps (source + k));
-        for (; k < n; ++k)
-            dest[k] = source[k];
-        return;
-    }
-#endif
-    juce::FloatVectorOperations::copy (dest, source, n);
-}
 
 // Every recorder of the process picks and creates its file names under this lock, so instances
 // recording into one folder within the same second get distinct files.
@@ -66,7 +44,7 @@ DiskRecorder::~DiskRecorder()
     closeFile();
 }
 
-void DiskRecorder::push (const float* left, const float* right, int numSamples, juce::int64 now) noexcept
+void DiskRecorder::pushNoting (const float* left, const float* right, int numSamples, juce::int64 now) noexcept
 {
     if (numSamples <= 0)
         return;
@@ -89,15 +67,15 @@ void DiskRecorder::push (const float* left, const float* right, int numSamples, 
         once = false;
     }
 
-    // The frames arrived over the run's own length before now.
     const double rate = sampleRate.load (std::memory_order_relaxed);
-    if (now - (lastPushMs + runMs.of (lastPushFrames, rate)) > stallMs)
+    if (stalled (now, rate))
         streamBroken = true;
     if (streamBroken)
     {
         // With no room to note the break, the run is dropped as one that does not fit.
         if (! runStarts.hasRoom())
             return;
+        // The frames arrived over the run's own length before now.
         runStarts.add ({ pushedFrames, now - runMs.of (numSamples, rate) });
         streamBroken = false;
     }
@@ -106,24 +84,7 @@ void DiskRecorder::push (const float* left, const float* right, int numSamples, 
         layoutChanges.add ({ pushedFrames, once });
         pushedOnce = once;
     }
-
-    const auto span = fifo.toWrite (numSamples);
-
-    // The queue storage is written only in its free region, which the disk thread does not read.
-    auto* const* channels = fifoBuffer.getArrayOfWritePointers();
-    copyRun (channels[0] + span.start1, left, span.size1);
-    if (! once)
-        copyRun (channels[1] + span.start1, right, span.size1);
-    if (span.size2 > 0)
-    {
-        copyRun (channels[0] + span.start2, left + span.size1, span.size2);
-        if (! once)
-            copyRun (channels[1] + span.start2, right + span.size1, span.size2);
-    }
-    fifo.finishedWrite (numSamples);
-    pushedFrames += numSamples;
-    lastPushMs = now;
-    lastPushFrames = numSamples;
+    queue (left, right, numSamples, once, now);
 }
 
 void DiskRecorder::setFolder (const juce::File& folder)

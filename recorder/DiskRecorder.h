@@ -1,6 +1,8 @@
 #pragma once
 
+#include "platform/AlwaysInline.h"
 #include "platform/SegmentLocks.h"
+#include "recorder/CopyRun.h"
 #include "recorder/FrameMarks.h"
 #include "recorder/RingPositions.h"
 #include "recorder/SegmentObserver.h"
@@ -40,7 +42,16 @@ public:
         push (left, right, numSamples, juce::Time::currentTimeMillis());
     }
     // The same, for a run that arrived at clock time `now` (read by a caller that needs it too).
-    void push (const float* left, const float* right, int numSamples, juce::int64 now) noexcept;
+    // Inline for nearly every run (one that fits, kept as the one before, following on in time);
+    // whatever needs a mark or is dropped goes out of line.
+    QUILLON_ALWAYS_INLINE void push (const float* left, const float* right, int numSamples, juce::int64 now) noexcept
+    {
+        if (numSamples > 0 && (left == right) == pushedOnce && ! streamBroken && fifo.hasRoomFor (numSamples)
+            && ! stalled (now, sampleRate.load (std::memory_order_relaxed)))
+            queue (left, right, numSamples, pushedOnce, now);
+        else
+            pushNoting (left, right, numSamples, now);
+    }
 
     // Any thread but the audio thread. An empty File switches background recording off. Always
     // closes the open segment file, even when the folder is unchanged. Frames pushed after the
@@ -200,6 +211,37 @@ private:
     int lastPushFrames = 0;
     quillon::SpanMilliseconds runMs;
     bool streamBroken = true; // the next accepted run starts a new run of segments
+
+    // Audio thread: push for a run that may need a mark noted (a break, a change of layout) or be
+    // dropped.
+    void pushNoting (const float* left, const float* right, int numSamples, juce::int64 now) noexcept;
+    // Audio thread: whether a run arriving at `now` comes more than stallMs after the previous
+    // run's frames would have ended.
+    QUILLON_ALWAYS_INLINE bool stalled (juce::int64 now, double rate) noexcept
+    {
+        return now - (lastPushMs + runMs.of (lastPushFrames, rate)) > stallMs;
+    }
+    // Audio thread: copies a run that fits into the queue (its left channel alone when `once`)
+    // and publishes it.
+    QUILLON_ALWAYS_INLINE void queue (const float* left, const float* right, int numSamples, bool once, juce::int64 now) noexcept
+    {
+        const auto span = fifo.toWrite (numSamples);
+        // The queue storage is written only in its free region, which the disk thread does not read.
+        auto* const* channels = fifoBuffer.getArrayOfWritePointers();
+        copyRun (channels[0] + span.start1, left, span.size1);
+        if (! once)
+            copyRun (channels[1] + span.start1, right, span.size1);
+        if (span.size2 > 0)
+        {
+            copyRun (channels[0] + span.start2, left + span.size1, span.size2);
+            if (! once)
+                copyRun (channels[1] + span.start2, right + span.size1, span.size2);
+        }
+        fifo.finishedWrite (numSamples);
+        pushedFrames += numSamples;
+        lastPushMs = now;
+        lastPushFrames = numSamples;
+    }
 
     // Disk thread: the run of segments being written. Frames taken from the queue so far; the
     // latest run start the audio thread noted (the clock every frame's time is counted from);

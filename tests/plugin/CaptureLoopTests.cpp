@@ -184,6 +184,35 @@ struct CaptureModel
     std::array<float, 4> acc {};
     int index = 0, current = 0;
 };
+
+// The loop, every peak entry and a reader's copy of the whole loop are what the model gives.
+void expectLoopMatches (ProcessorHarness& h, const CaptureModel& model, int round)
+{
+    for (int i = 0; i < length; ++i)
+    {
+        ASSERT_EQ (h.storedSample (0, i), model.left[(size_t) i]) << "round " << round << " index " << i;
+        ASSERT_EQ (h.storedSample (1, i), model.right[(size_t) i]) << "round " << round << " index " << i;
+    }
+    ASSERT_EQ (quillon::test::peaksOf (h->loop), model.peaks) << "round " << round;
+
+    // A reader copying the whole loop gets it in time order, whichever way each block is kept.
+    const juce::int64 written = h.written();
+    juce::AudioBuffer<float> copy;
+    ASSERT_TRUE (quillon::LoopAccess (h->loop).copy (written - length, written, copy));
+    for (int k = 0; k < copy.getNumSamples(); ++k)
+    {
+        const auto i = (size_t) ((juce::jmax ((juce::int64) 0, written - length) + k) % length);
+        ASSERT_EQ (copy.getSample (0, k), model.left[i]) << "round " << round << " frame " << k;
+        ASSERT_EQ (copy.getSample (1, k), model.right[i]) << "round " << round << " frame " << k;
+    }
+}
+
+juce::AudioBuffer<float> randomBlock (int n, int channels, juce::Random& random)
+{
+    return makeBlock (n, channels, [&] (int, int) {
+        return random.nextInt (8) == 0 ? 0.0f : random.nextFloat() * 2.0f - 1.0f;
+    });
+}
 } // namespace
 
 // Uneven block sizes (odd starts and lengths, runs across peak blocks and the wrap), every input
@@ -200,29 +229,34 @@ TEST (CaptureLoop, MixedBlocksModesAndLayoutsMatchThePerFrameRule)
         const int n = sizes[round % std::size (sizes)];
         const int channels = round % 7 == 3 ? 1 : 2;
         const int mode = (round / 2) % 5;
-        auto block = makeBlock (n, channels, [&] (int, int) {
-            return random.nextInt (8) == 0 ? 0.0f : random.nextFloat() * 2.0f - 1.0f;
-        });
+        auto block = randomBlock (n, channels, random);
         h->inputMode = mode;
         model.capture (block, mode);
         h.process (block);
-
-        for (int i = 0; i < length; ++i)
-        {
-            ASSERT_EQ (h.storedSample (0, i), model.left[(size_t) i]) << "round " << round << " index " << i;
-            ASSERT_EQ (h.storedSample (1, i), model.right[(size_t) i]) << "round " << round << " index " << i;
-        }
-        ASSERT_EQ (quillon::test::peaksOf (h->loop), model.peaks) << "round " << round;
-
-        // A reader copying the whole loop gets it in time order, whichever way each block is kept.
-        const juce::int64 written = h.written();
-        juce::AudioBuffer<float> copy;
-        ASSERT_TRUE (quillon::LoopAccess (h->loop).copy (written - length, written, copy));
-        for (int k = 0; k < copy.getNumSamples(); ++k)
-        {
-            const auto i = (size_t) ((juce::jmax ((juce::int64) 0, written - length) + k) % length);
-            ASSERT_EQ (copy.getSample (0, k), model.left[i]) << "round " << round << " frame " << k;
-            ASSERT_EQ (copy.getSample (1, k), model.right[i]) << "round " << round << " frame " << k;
-        }
+        ASSERT_NO_FATAL_FAILURE (expectLoopMatches (h, model, round));
     }
+}
+
+// One-sided blocks (a mono bus, or the left or the right input alone) over several passes, as
+// most of them are stored: 125-frame blocks, which end exactly at the end of the loop, then
+// 32-frame ones, which start each peak block and cross the end. Now and then a stereo block makes
+// its peak block hold both channels again.
+TEST (CaptureLoop, OneSidedBlocksOverSeveralPassesMatchThePerFrameRule)
+{
+    ProcessorHarness h (rate, seconds);
+    CaptureModel model (length);
+    juce::Random random (7);
+    int round = 0;
+    for (int n : { 125, 32 })
+        for (int frames = 0; frames < 3 * length; frames += n, ++round)
+        {
+            const bool twoSided = round % 11 == 5;
+            const int kind = (round / 13) % 3; // a mono bus, the left input, the right input
+            const int mode = twoSided || kind == 0 ? 0 : kind + 1;
+            auto block = randomBlock (n, twoSided || kind != 0 ? 2 : 1, random);
+            h->inputMode = mode;
+            model.capture (block, mode);
+            h.process (block);
+            ASSERT_NO_FATAL_FAILURE (expectLoopMatches (h, model, round));
+        }
 }

@@ -40,16 +40,26 @@ TEST (DiskFeed, ABlockLongerThanTheLoopIsRecordedFrameForFrame)
     expectSegment (file, 44100.0, 32, 1536, 0);
 }
 
+// Blocks of 400 frames, across peak blocks and the end of the loop; blocks of 25, nearly all stored in one stretch and
+// fed once, some ending exactly at the end of the loop.
 TEST (DiskFeed, TheRecorderGetsTheFramesAfterTheInputMode)
 {
-    const auto file = recordThroughProcessor (1000.0, 1.25, 400, 2000, 3); // right only
-    ASSERT_NE (file, juce::File());
-    const auto view = readWithJuce (file);
-    ASSERT_TRUE (view.has_value());
-    ASSERT_EQ (view->frames, 2000);
-    for (int k = 0; k < 2000; ++k)
+    struct Case
     {
-        ASSERT_EQ (view->audio.getSample (0, k), signature (k, 1)) << k;
-        ASSERT_EQ (view->audio.getSample (1, k), signature (k, 1)) << k;
+        int blockSize, inputMode, channel;
+    };
+    for (const auto c : { Case { 400, 3, 1 }, Case { 25, 2, 0 }, Case { 25, 3, 1 } })
+    {
+        SCOPED_TRACE (testing::Message() << "blocks of " << c.blockSize << ", input mode " << c.inputMode);
+        const auto file = recordThroughProcessor (1000.0, 1.25, c.blockSize, 2000, c.inputMode);
+        ASSERT_NE (file, juce::File());
+        const auto view = readWithJuce (file);
+        ASSERT_TRUE (view.has_value());
+        ASSERT_EQ (view->frames, 2000);
+        for (int k = 0; k < 2000; ++k)
+        {
+            ASSERT_EQ (view->audio.getSample (0, k), signature (k, c.channel)) << k;
+            ASSERT_EQ (view->audio.getSample (1, k), signature (k, c.channel)) << k;
+        }
     }
 }
