@@ -4,10 +4,12 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -126,6 +128,23 @@ juce::File serverLog (const std::string& serverName)
 constexpr int startSeconds = 10, stopMs = 20000;
 } // namespace
 
+// Two servers that start at the same moment can race in JACK's shared registry and metadata
+// store, and one of them then comes up unable to take a client ("CheckRes error" in its log).
+JackServer::StartTurn::StartTurn()
+{
+    fd = ::open ("/tmp/quillon-jack-start.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    while (fd >= 0 && ::flock (fd, LOCK_EX) != 0 && errno == EINTR)
+    {
+    }
+}
+
+void JackServer::StartTurn::end()
+{
+    if (fd >= 0)
+        ::close (fd); // drops the lock
+    fd = -1;
+}
+
 JackServer::JackServer()
     : serverName (uniqueServerName()),
       // Synchronous mode: each cycle waits for every client to finish, so a client that a loaded
@@ -143,6 +162,7 @@ JackServer::JackServer()
     std::optional<int> waited;
     waitFor ([&] { return (waited = ready.waitForExit (0)) || server.waitForExit (0); }, (startSeconds + 5) * 1000);
     running = waited == 0 && ! server.waitForExit (0);
+    turn.end();
     if (running)
         return;
 

@@ -79,7 +79,21 @@ public:
     const juce::String& whyNotRunning() const { return failure; }
 
 private:
+    // A file lock that the tests' servers, in any process, take in turn from their start until
+    // they take clients (StandaloneSession.cpp).
+    class StartTurn
+    {
+    public:
+        StartTurn();
+        ~StartTurn() { end(); }
+        void end();
+
+    private:
+        int fd = -1;
+    };
+
     std::string serverName;
+    StartTurn turn; // before the server: taken before it starts
     Process server;
     bool running = false;
     juce::String failure;
