@@ -76,10 +76,10 @@ for name in "${cases[@]}" minimal-30 minimal-60; do
 done
 # Each standalone opens its own JACK client (Quillon, Quillon-01, ...): the signal goes to all.
 for _ in $(seq 300); do
-    [ "$(jack_lsp 2>/dev/null | grep -cE '^Quillon[^:]*:in_1$')" -ge "${#cases[@]}" ] && break
+    [ "$(timeout 5 jack_lsp 2>/dev/null | grep -cE '^Quillon[^:]*:in_1$')" -ge "${#cases[@]}" ] && break
     sleep 0.1
 done
-inputs=$(jack_lsp 2>/dev/null | grep -E '^Quillon[^:]*:in_[12]$' || true)
+inputs=$(timeout 5 jack_lsp 2>/dev/null | grep -E '^Quillon[^:]*:in_[12]$' || true)
 [ "$(grep -c . <<<"$inputs")" -ge $((2 * ${#cases[@]})) ] || { echo "not every standalone opened its JACK input" >&2; exit 1; }
 for port in $inputs; do
     jack_connect "QuillonSignal:out_${port##*_}" "$port"

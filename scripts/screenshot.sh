@@ -38,7 +38,7 @@ start_app() {
 
     local port=""
     for _ in $(seq 150); do
-        port=$(jack_lsp 2>/dev/null | grep -m1 '^Quillon:in_1$' || true)
+        port=$(timeout 5 jack_lsp 2>/dev/null | grep -m1 '^Quillon:in_1$' || true)
         [ -n "$port" ] && break
         sleep 0.1
     done

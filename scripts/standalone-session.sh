@@ -17,13 +17,16 @@ stop_session() {
 trap stop_session EXIT
 
 # A server of its own, so nothing else on the machine is touched or heard.
+# Every jack_lsp here and in the scripts that source this one runs under a timeout: libjack 1.9.21
+# can deadlock in a client's own close, and a jack_lsp whose reader stopped early (grep -m1) has
+# been seen to hang there for good.
 start_signal() {
     export JACK_DEFAULT_SERVER="${work_prefix:-quillon-session}-$$"
     export JACK_NO_AUDIO_RESERVATION=1
     jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
     pids+=($!)
-    for _ in $(seq 100); do jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
-    jack_lsp >/dev/null 2>&1 || { cat "$work/jackd.log" >&2; echo "jackd did not start" >&2; exit 1; }
+    for _ in $(seq 100); do timeout 5 jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
+    timeout 5 jack_lsp >/dev/null 2>&1 || { cat "$work/jackd.log" >&2; echo "jackd did not start" >&2; exit 1; }
 
     cc -O2 -o "$work/signal" "$(dirname "${BASH_SOURCE[0]}")/screenshot-signal.c" -ljack -lm
     "$work/signal" &
